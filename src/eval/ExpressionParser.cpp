@@ -1,0 +1,187 @@
+#include "eval/ExpressionParser.h"
+
+#include <cstring>
+
+#include "runtime/Numeric.h"
+
+namespace velta {
+
+namespace {
+
+// The operator a loop tests: the current token's character, or 0 when the
+// current token is no operator (its text can then equal none of them).
+inline char CurrentOperator(const Evaluator& ev) {
+  return ev.tokenKind == TokenKind::Operator ? ev.tokenText[0] : '\0';
+}
+
+enum class Function { None, Not, Sqr, Fct };
+
+Function FunctionOf(const Evaluator& ev) {
+  if (ev.tokenLength != 3) return Function::None;
+  if (std::memcmp(ev.tokenText, "NOT", 3) == 0) return Function::Not;
+  if (std::memcmp(ev.tokenText, "SQR", 3) == 0) return Function::Sqr;
+  if (std::memcmp(ev.tokenText, "FCT", 3) == 0) return Function::Fct;
+  return Function::None;
+}
+
+FaultCode Compute(char op, double v, double r, double& out) {
+  switch (op) {
+    case '-':
+      return Subtract(v, r, out);
+    case '+':
+      return Add(v, r, out);
+    case '/':
+      return Divide(v, r, out);
+    case '*':
+      return Multiply(v, r, out);
+    case '^': {
+      long double result;
+      if (const FaultCode f = Power(v, r, result)) return f;
+      return StoreDouble(result, out);
+    }
+    default:
+      return fault::kNone;
+  }
+}
+
+// The steps of NOT, SQR and FCT after the argument has been computed into v.
+// An unfit argument sets evalError to 5 and returns early, leaving the closing
+// token current; returns true when the function completed.
+bool ApplyFunction(Evaluator& ev, Function function, double& v, FaultCode& f) {
+  switch (function) {
+    case Function::Not: {
+      if (!IsWhole(v)) break;
+      std::int32_t bits;
+      if ((f = ToInteger32(v, bits))) return false;
+      v = static_cast<double>(~bits);
+      return true;
+    }
+    case Function::Sqr: {
+      if (!IsWhole(v)) break;
+      double root;
+      if ((f = SquareRoot(v, root))) return false;
+      v = root;
+      return true;
+    }
+    case Function::Fct: {
+      if (!IsWhole(v) || !(v > 0)) break;
+      const double bound = v;
+      double product = 1.0;
+      for (double counter = 1.0; counter <= bound; counter += 1.0) {
+        if ((f = Multiply(product, counter, product))) return false;
+      }
+      v = product;
+      return true;
+    }
+    case Function::None:
+      return true;
+  }
+  ev.evalError = fault::kIllegalFunctionCall;
+  return false;
+}
+
+// The body of ParsePrimary; a non-zero result is captured by its caller.
+FaultCode PrimaryBody(Evaluator& ev, double& v) {
+  switch (ev.tokenKind) {
+    case TokenKind::Operator:
+      if (ev.tokenText[0] == '(') {
+        NextToken(ev);
+        if (const FaultCode f = ParseExpression(ev, v)) return f;
+        NextToken(ev);  // whatever ended the inner expression, normally ")"
+      } else if (ev.tokenText[0] == ')') {
+        NextToken(ev);
+      }
+      return fault::kNone;
+    case TokenKind::Number: {
+      double number;
+      if (const FaultCode f = ReadNumeral(ev.tokenText, static_cast<std::size_t>(ev.tokenLength), number)) {
+        return f;
+      }
+      v = number;
+      NextToken(ev);
+      return fault::kNone;
+    }
+    case TokenKind::Word: {
+      const Function function = FunctionOf(ev);
+      NextToken(ev);  // the name (any other word is simply skipped)
+      if (function == Function::None) return fault::kNone;
+      NextToken(ev);  // the token after the name, whatever it is
+      if (const FaultCode f = ParseExpression(ev, v)) return f;
+      FaultCode f = fault::kNone;
+      if (!ApplyFunction(ev, function, v, f)) return f;
+      NextToken(ev);  // the token after the argument, normally ")"
+      return fault::kNone;
+    }
+    case TokenKind::None:
+      return fault::kNone;
+  }
+  return fault::kNone;
+}
+
+}  // namespace
+
+FaultCode ApplyOperator(Evaluator& ev, char op, double& v, double r) {
+  const FaultCode f = Compute(op, v, r, v);
+  if (f == fault::kNone) return f;
+  if (ev.primaryDepth > 0) return f;
+  // At the outermost level the faulting step is skipped: v keeps its value.
+  ProgramFaultHandler(f);
+  return fault::kNone;
+}
+
+// expression = term { ("+" | "-") term }
+FaultCode ParseExpression(Evaluator& ev, double& v) {
+  if (const FaultCode f = ParseTerm(ev, v)) return f;
+  double right = 0;  // keeps its value from one pass to the next
+  for (char op = CurrentOperator(ev); op == '+' || op == '-'; op = CurrentOperator(ev)) {
+    NextToken(ev);
+    if (const FaultCode f = ParseTerm(ev, right)) return f;
+    if (const FaultCode f = ApplyOperator(ev, op, v, right)) return f;
+  }
+  return fault::kNone;
+}
+
+// term = power { ("*" | "/") power }
+FaultCode ParseTerm(Evaluator& ev, double& v) {
+  if (const FaultCode f = ParsePower(ev, v)) return f;
+  double right = 0;
+  for (char op = CurrentOperator(ev); op == '*' || op == '/'; op = CurrentOperator(ev)) {
+    NextToken(ev);
+    if (const FaultCode f = ParsePower(ev, right)) return f;
+    if (const FaultCode f = ApplyOperator(ev, op, v, right)) return f;
+  }
+  return fault::kNone;
+}
+
+// power = unary { "^" unary }, grouped from the left: 4^4^4 is (4^4)^4.
+FaultCode ParsePower(Evaluator& ev, double& v) {
+  ParseUnary(ev, v);
+  double right = 0;
+  while (CurrentOperator(ev) == '^') {
+    NextToken(ev);
+    ParseUnary(ev, right);
+    if (const FaultCode f = ApplyOperator(ev, '^', v, right)) return f;
+  }
+  return fault::kNone;
+}
+
+// unary = [ "-" ] primary. The sign belongs to the primary alone, so it binds
+// tighter than "^": -4^4 is (-4)^4.
+void ParseUnary(Evaluator& ev, double& v) {
+  const bool negate = CurrentOperator(ev) == '-';
+  if (negate) NextToken(ev);
+  ParsePrimary(ev, v);
+  if (negate) v = -v;
+}
+
+// primary = "(" expression ")" | number | ("NOT" | "SQR" | "FCT") "(" expression ")"
+// Every fault raised while it runs, however deep, ends here: evalError takes the
+// code and the slot keeps what was last stored in it.
+void ParsePrimary(Evaluator& ev, double& v) {
+  ++ev.primaryDepth;
+  const FaultCode f = PrimaryBody(ev, v);
+  --ev.primaryDepth;
+  if (f != fault::kNone) ev.evalError = f;
+}
+
+}  // namespace velta

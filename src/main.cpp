@@ -1,0 +1,3 @@
+#include "search/SearchDriver.h"
+
+int main() { velta::RunSearch(); }

@@ -1,0 +1,57 @@
+#include "results/SolutionTable.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/ConsoleOut.h"
+#include "runtime/Numeric.h"
+
+namespace velta {
+
+namespace {
+void* StandardSlotAllocator(std::size_t bytes) { return std::calloc(bytes, 1); }
+SlotAllocator slotAllocator = StandardSlotAllocator;
+}  // namespace
+
+void SetSlotAllocator(SlotAllocator allocator) {
+  slotAllocator = allocator != nullptr ? allocator : StandardSlotAllocator;
+}
+
+SolutionTable::~SolutionTable() { std::free(slots_); }
+
+FaultCode SolutionTable::CreateSolutionTable(std::int16_t targetCount, ConsoleOut* console) {
+  void* block = slotAllocator(static_cast<std::size_t>(targetCount) * kSlotWidth);
+  if (block == nullptr) return fault::kOutOfMemory;
+  slots_ = static_cast<char*>(block);
+  targetCount_ = targetCount;
+  limit_ = targetCount;
+  console_ = console;
+  foundCount = 0;
+  return fault::kNone;
+}
+
+void SolutionTable::OfferSolution(double value, std::int16_t evalError, std::string_view displayText) {
+  if (evalError != 0) return;
+  if (!(value >= 0.0)) return;
+  if (!IsWhole(value)) return;
+  if (!(value >= 1.0)) return;
+  if (!(value <= limit_)) return;
+  // Whole and within 1..N: the conversion is exact and cannot fault.
+  const auto k = static_cast<std::int16_t>(value);
+  char* slot = slots_ + (static_cast<std::size_t>(k) - 1) * kSlotWidth;
+  if (slot[0] != '\0') return;  // the first find keeps the slot
+
+  if (console_ != nullptr) {
+    console_->WriteNumber(value, NumberKind::Double);
+    console_->WriteText("= ");
+    console_->WriteText(displayText);
+    console_->WriteLineEnd();
+  }
+  const std::size_t length = displayText.size() < kSlotWidth ? displayText.size() : kSlotWidth;
+  std::memcpy(slot, displayText.data(), length);
+  std::memset(slot + length, ' ', kSlotWidth - length);
+  ++foundCount;
+}
+
+}  // namespace velta

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/FaultPolicy.h"
+
+namespace velta {
+
+class ConsoleOut;
+
+constexpr std::size_t kSlotWidth = 32;
+
+// Obtains the zero-filled block of slots; tests swap it to make the reservation fail.
+using SlotAllocator = void* (*)(std::size_t bytes);
+void SetSlotAllocator(SlotAllocator allocator);  // nullptr: the standard one
+
+// N fixed-width slots, one for each whole number 1..N, in one block. A free slot
+// is all zero bytes; a solved one holds a display text padded with blanks.
+class SolutionTable {
+ public:
+  SolutionTable() = default;
+  SolutionTable(const SolutionTable&) = delete;
+  SolutionTable& operator=(const SolutionTable&) = delete;
+  ~SolutionTable();
+
+  // Fault 7 when the block cannot be obtained.
+  FaultCode CreateSolutionTable(std::int16_t targetCount, ConsoleOut* console);
+
+  // Accepts a value that is exactly a whole number 1..N with a free slot: echoes
+  // it, stores the display text and counts it.
+  void OfferSolution(double value, std::int16_t evalError, std::string_view displayText);
+
+  // The 32 bytes of slot k, 1 <= k <= N.
+  std::string_view SlotText(std::int16_t k) const {
+    return {slots_ + (static_cast<std::size_t>(k) - 1) * kSlotWidth, kSlotWidth};
+  }
+
+  std::int16_t foundCount = 0;
+  std::int16_t TargetCount() const { return targetCount_; }
+
+ private:
+  char* slots_ = nullptr;
+  std::int16_t targetCount_ = 0;
+  double limit_ = 0;  // N as a double
+  ConsoleOut* console_ = nullptr;
+};
+
+}  // namespace velta

@@ -1,0 +1,100 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velta {
+
+enum class NumberKind { Integer16, Single, Double };
+
+// The text form of a number: sign position (blank or "-"), then the digits.
+struct NumberText {
+  char bytes[40];
+  int length = 0;
+  std::string_view View() const { return {bytes, static_cast<std::size_t>(length)}; }
+};
+
+NumberText FormatNumber(double value, NumberKind kind);
+
+// Where the console's bytes finally go. WriteBytes returns false when the device
+// refuses them.
+class ConsoleSink {
+ public:
+  virtual ~ConsoleSink() = default;
+  virtual bool WriteBytes(const char* data, std::size_t size) = 0;
+};
+
+class FdSink : public ConsoleSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  bool WriteBytes(const char* data, std::size_t size) override;
+
+ private:
+  int fd_;
+};
+
+class StringSink : public ConsoleSink {
+ public:
+  bool WriteBytes(const char* data, std::size_t size) override {
+    bytes.append(data, size);
+    return true;
+  }
+  std::string bytes;
+};
+
+class NullSink : public ConsoleSink {
+ public:
+  bool WriteBytes(const char*, std::size_t) override { return true; }
+};
+
+// Stream: raw bytes, nothing for colours or clearing. Terminal: escape sequences
+// and code page 437 shown as UTF-8. TerminalPlain: a terminal that takes no
+// escape sequences (TERM unset, empty or dumb).
+enum class ConsoleStyle { Stream, Terminal, TerminalPlain };
+
+// Chooses the style for standard output from isatty and TERM.
+ConsoleStyle DetectConsoleStyle();
+
+class ConsoleOut {
+ public:
+  static constexpr int kWidth = 80;
+
+  ConsoleOut(ConsoleSink& sink, ConsoleStyle style) : sink_(sink), style_(style) {}
+  ConsoleOut(const ConsoleOut&) = delete;
+  ConsoleOut& operator=(const ConsoleOut&) = delete;
+  ~ConsoleOut();
+
+  void SetColor(int foreground, int background);
+  void ClearScreen();
+  // One item each, under the fit rule.
+  void WriteText(std::string_view text);
+  void WriteNumber(double value, NumberKind kind);
+  void WriteLineEnd();
+  // Bytes at the cursor with no fit rule: the "? " of the line input and the
+  // characters echoed as they are typed.
+  void WriteRaw(std::string_view bytes);
+  // Terminal control bytes that take no column (cursor moves, BEL).
+  void WriteControl(std::string_view bytes);
+
+  void Flush();
+  // The end of the program on this console: the attributes reset, all flushed.
+  void Finish();
+
+  int Column() const { return column_; }
+  ConsoleStyle Style() const { return style_; }
+  bool IsTerminal() const { return style_ != ConsoleStyle::Stream; }
+
+ private:
+  void Emit(std::string_view bytes);
+  void Append(const char* data, std::size_t size);
+  void Advance(std::size_t count);
+
+  ConsoleSink& sink_;
+  ConsoleStyle style_;
+  int column_ = 0;  // characters already on the current line
+  bool failed_ = false;
+  char buffer_[8192];
+  std::size_t used_ = 0;
+};
+
+}  // namespace velta

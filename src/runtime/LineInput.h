@@ -1,0 +1,47 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velta {
+
+class ConsoleOut;
+
+constexpr std::size_t kMaxLineLength = 255;
+
+enum class LineStatus { Complete, EndOfInput, Break };
+
+// Where ReadNumberLine takes its line from. A reader echoes what it reads and
+// ends the line on the console, as Enter does.
+class ConsoleIn {
+ public:
+  virtual ~ConsoleIn() = default;
+  virtual LineStatus ReadLine(ConsoleOut& console, std::string& line) = 0;
+};
+
+// A line from a descriptor that is not a raw terminal: up to LF, a CR before the
+// LF dropped, at most 255 bytes kept; the line is echoed as if it were typed.
+class StreamLineReader : public ConsoleIn {
+ public:
+  explicit StreamLineReader(int fd) : fd_(fd) {}
+  LineStatus ReadLine(ConsoleOut& console, std::string& line) override;
+
+ private:
+  int fd_;
+  char buffer_[512];
+  std::size_t size_ = 0;
+  std::size_t next_ = 0;
+  bool ended_ = false;
+};
+
+enum class NumberLineResult { Valid, Invalid, Overflow };
+
+// The line syntax: one numeral, optionally "!" or "#", then only blanks; an
+// empty or blank line reads 0. The value is rounded to single precision.
+NumberLineResult ParseNumberLine(std::string_view line, float& value);
+
+// "? ", a line, and again with "Redo from start" until the line holds a number.
+// Returns Complete with value set, or why no number could be had.
+LineStatus ReadNumberLine(ConsoleOut& console, ConsoleIn& input, float& value);
+
+}  // namespace velta

@@ -1,0 +1,58 @@
+#pragma once
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/FaultPolicy.h"
+
+// Numeric rules of the evaluator. Every step is computed in long double, which on
+// x86-64 is the format with a 64-bit significand, and rounded again when stored
+// into a double. Operations that cannot complete return a fault code and leave
+// their output untouched, so no variable ever holds an infinity or a NaN.
+namespace velta {
+
+static_assert(sizeof(long double) >= 10, "long double must be the x87 extended format");
+
+// Stores an extended result into a double: overflow of the double range is fault 6.
+inline FaultCode StoreDouble(long double x, double& out) {
+  const double d = static_cast<double>(x);
+  if (!std::isfinite(d)) return fault::kOverflow;
+  out = d;
+  return fault::kNone;
+}
+
+inline FaultCode Add(double a, double b, double& out) {
+  return StoreDouble(static_cast<long double>(a) + static_cast<long double>(b), out);
+}
+inline FaultCode Subtract(double a, double b, double& out) {
+  return StoreDouble(static_cast<long double>(a) - static_cast<long double>(b), out);
+}
+inline FaultCode Multiply(double a, double b, double& out) {
+  return StoreDouble(static_cast<long double>(a) * static_cast<long double>(b), out);
+}
+// 0 / 0 is an invalid operation (6); any other number divided by zero is 11.
+inline FaultCode Divide(double a, double b, double& out) {
+  if (b == 0) return a == 0 ? fault::kOverflow : fault::kDivisionByZero;
+  return StoreDouble(static_cast<long double>(a) / static_cast<long double>(b), out);
+}
+
+// The whole-number test: the floor equals the value exactly, -0 included.
+inline bool IsWhole(double v) { return std::floor(v) == v; }
+
+// Round half to even, then the range check of the target type.
+FaultCode ToInteger16(double v, std::int16_t& out);
+FaultCode ToInteger32(double v, std::int32_t& out);
+
+// Correctly rounded in extended, then to double; the root of -0 is -0.
+FaultCode SquareRoot(double v, double& out);
+
+// x ^ y in extended precision. Faults 5 and 6; the caller stores the result.
+FaultCode Power(double x, double y, long double& result);
+
+// The numeric value of the numeral at the start of text. Reading stops at the
+// first byte that cannot continue it; consumed (optional) receives how many bytes
+// belong to the numeral. A value beyond the double range is fault 6.
+FaultCode ReadNumeral(const char* text, std::size_t length, double& value,
+                      std::size_t* consumed = nullptr);
+
+}  // namespace velta

@@ -1,0 +1,41 @@
+#include "runtime/ProgramEnd.h"
+
+#include <unistd.h>
+
+#include "runtime/ConsoleOut.h"
+
+namespace velta {
+
+namespace {
+ConsoleOut* programConsole = nullptr;
+TerminalRestoreFn terminalRestore = nullptr;
+bool ending = false;
+}  // namespace
+
+void SetProgramConsole(ConsoleOut* console) { programConsole = console; }
+ConsoleOut* ProgramConsole() { return programConsole; }
+
+void SetTerminalRestore(TerminalRestoreFn restore) { terminalRestore = restore; }
+
+void RestoreTerminal() {
+  if (terminalRestore != nullptr) terminalRestore();
+}
+
+void EndProgram(int status) {
+  if (!ending && programConsole != nullptr) {
+    ending = true;
+    programConsole->Finish();
+  }
+  RestoreTerminal();
+  ::_exit(status);
+}
+
+void ConsoleDeviceFault() {
+  static constexpr char kLine[] = "Fatal error  57 \r\n";
+  ssize_t ignored = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  (void)ignored;
+  RestoreTerminal();
+  ::_exit(kExitFatal);
+}
+
+}  // namespace velta

@@ -1,0 +1,26 @@
+#pragma once
+
+namespace velta {
+
+class ConsoleOut;
+
+constexpr int kExitNormal = 0;
+constexpr int kExitFatal = 1;
+constexpr int kExitBreak = 130;
+
+// The console that the end of the program flushes and resets.
+void SetProgramConsole(ConsoleOut* console);
+ConsoleOut* ProgramConsole();
+
+// The terminal backend registers how the terminal gets its input mode back.
+using TerminalRestoreFn = void (*)();
+void SetTerminalRestore(TerminalRestoreFn restore);
+void RestoreTerminal();
+
+// Flushes and resets the console, restores the terminal and ends the process.
+[[noreturn]] void EndProgram(int status);
+
+// A write to the console failed: fault 57, reported on standard error.
+[[noreturn]] void ConsoleDeviceFault();
+
+}  // namespace velta

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace velta {
+
+enum class TermForm { Plain = 1, SquareRoot = 2, Factorial = 3, Complement = 4 };
+
+constexpr int kSolutionSetCount = 17;
+constexpr int kCandidatesPerSet = 32000;
+constexpr std::int16_t kMaxDisplayLength = 23;
+
+// The operator characters by index 1..5.
+inline constexpr std::string_view kOperatorAlphabet = "-+/*^";
+
+struct DisplayText {
+  char bytes[kMaxDisplayLength + 1];
+  std::int16_t length = 0;
+  std::string_view View() const { return {bytes, static_cast<std::size_t>(length)}; }
+};
+
+// Writes the evaluation text (into a buffer of at least 40 bytes) and the display
+// text of one candidate: solution set 1..17, operator indices a, b, c in 1..5
+// and term-form indices f1..f4 in 1..4.
+void BuildCandidate(std::string_view operatorAlphabet, int setNumber, int a, int b, int c, int f1,
+                    int f2, int f3, int f4, char* evalText, std::int16_t& evalLength,
+                    DisplayText& displayText);
+
+// The loop indices of a position 1..32000 within a set, in the visiting order:
+// a, b, c outermost, then f1..f4 with f4 changing fastest.
+struct CandidateIndices {
+  int a, b, c, f1, f2, f3, f4;
+};
+CandidateIndices IndicesOfPosition(int position);
+
+}  // namespace velta

@@ -1,0 +1,132 @@
+#include "search/SearchDriver.h"
+
+#include <unistd.h>
+
+#include <cmath>
+
+#include "eval/ExpressionScanner.h"
+#include "results/ReportWriter.h"
+#include "results/SolutionTable.h"
+#include "runtime/ConsoleOut.h"
+#include "runtime/FaultPolicy.h"
+#include "runtime/LineInput.h"
+#include "runtime/ProgramEnd.h"
+#include "runtime/Terminal.h"
+#include "search/CandidateGenerator.h"
+
+namespace velta {
+
+namespace {
+
+constexpr int kMinTarget = 24;
+constexpr int kMaxTarget = 8192;
+constexpr int kBannerColor = 15;
+constexpr int kHeaderColor = 14;
+constexpr int kEndColor = 7;
+
+void PrintSetHeader(ConsoleOut& console, int setNumber) {
+  console.WriteLineEnd();
+  console.SetColor(kHeaderColor, 0);
+  console.WriteText("Solution set:");
+  console.WriteNumber(setNumber, NumberKind::Single);
+  console.WriteText("of");
+  console.WriteNumber(kSolutionSetCount, NumberKind::Integer16);
+  console.WriteLineEnd();
+  console.SetColor(kBannerColor, 0);
+}
+
+// Visits the 32000 candidates of one set; true when the last free slot was filled.
+bool SearchSolutionSet(int setNumber, std::string_view operatorAlphabet, Evaluator& evaluator,
+                       SolutionTable& table) {
+  DisplayText displayText;
+  const std::int16_t targetCount = table.TargetCount();
+  for (int a = 1; a <= 5; ++a) {
+    for (int b = 1; b <= 5; ++b) {
+      for (int c = 1; c <= 5; ++c) {
+        for (int f1 = 1; f1 <= 4; ++f1) {
+          for (int f2 = 1; f2 <= 4; ++f2) {
+            for (int f3 = 1; f3 <= 4; ++f3) {
+              for (int f4 = 1; f4 <= 4; ++f4) {
+                BuildCandidate(operatorAlphabet, setNumber, a, b, c, f1, f2, f3, f4,
+                               evaluator.evalText, evaluator.evalLength, displayText);
+                Evaluate(evaluator, &table, displayText.View());
+                if (table.foundCount == targetCount) return true;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  return false;
+}
+
+void PrintSummary(ConsoleOut& console, double calculationCount, std::int16_t foundCount,
+                  std::int16_t targetCount) {
+  console.WriteLineEnd();
+  console.SetColor(kHeaderColor, 0);
+  // The counts are never negative: their sign position is dropped.
+  console.WriteText(FormatNumber(calculationCount, NumberKind::Double).View().substr(1));
+  console.WriteText(" calculations complete.");
+  console.WriteLineEnd();
+  console.WriteText(FormatNumber(foundCount, NumberKind::Integer16).View().substr(1));
+  console.WriteText(" solutions of");
+  console.WriteNumber(targetCount, NumberKind::Integer16);
+  console.WriteText("found.");
+  console.WriteLineEnd();
+  console.WriteText("Solutions written to velta.txt");
+  console.WriteLineEnd();
+  console.SetColor(kEndColor, 0);
+}
+
+}  // namespace
+
+std::int16_t ReadTargetCount(ConsoleOut& console, ConsoleIn& input) {
+  for (;;) {
+    console.WriteText("Enter solutions to search for(24-8192)");
+    float typed = 0;
+    const LineStatus status = ReadNumberLine(console, input, typed);
+    if (status == LineStatus::EndOfInput) ProgramFaultHandler(fault::kInputPastEnd);
+    if (status == LineStatus::Break) BreakProgram(console);
+    const float floored = std::floor(typed);
+    if (floored >= kMinTarget && floored <= kMaxTarget) return static_cast<std::int16_t>(floored);
+  }
+}
+
+void SearchForTarget(ConsoleOut& console, std::int16_t targetCount) {
+  SolutionTable table;
+  if (const FaultCode f = table.CreateSolutionTable(targetCount, &console)) ProgramFaultHandler(f);
+
+  console.SetColor(kBannerColor, 0);
+  console.ClearScreen();
+  console.WriteText("Velta v1.2a: Calculates velta problem;");
+  console.WriteLineEnd();
+  console.SetColor(kHeaderColor, 0);
+  console.WriteText("Calculating: ");
+  console.SetColor(kBannerColor, 0);
+  const std::string_view operatorAlphabet = kOperatorAlphabet;
+
+  static Evaluator evaluator;  // large; one for the run
+  evaluator = Evaluator{};
+  for (int setNumber = 1; setNumber <= kSolutionSetCount; ++setNumber) {
+    PrintSetHeader(console, setNumber);
+    if (SearchSolutionSet(setNumber, operatorAlphabet, evaluator, table)) break;
+  }
+
+  if (const FaultCode f = WriteReport(table)) ProgramFaultHandler(f);
+  PrintSummary(console, evaluator.calculationCount, table.foundCount, targetCount);
+}
+
+void RunSearch() {
+  PrepareStandardStreams();
+  FdSink sink(STDOUT_FILENO);
+  ConsoleOut console(sink, DetectConsoleStyle());
+  InstallProgramFaultHandler(&console);
+  SetProgramConsole(&console);
+  ConsoleIn& input = OpenProgramInput(console);
+  const std::int16_t targetCount = ReadTargetCount(console, input);
+  SearchForTarget(console, targetCount);
+  EndProgram(kExitNormal);
+}
+
+}  // namespace velta

@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace velta::test {
+
+struct ProcessResult {
+  std::string out;  // standard output
+  std::string err;  // standard error
+  int exitStatus = -1;  // exit code, or 128 + signal
+};
+
+// Runs a program with the given bytes as standard input (a pipe), in the given
+// directory, with extra environment entries "NAME=value".
+ProcessResult RunProcess(const std::string& program, const std::string& input,
+                         const std::string& workDir = "", const std::vector<std::string>& env = {});
+
+// A fresh directory below the system's temporary directory, removed at exit of scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string Fixture(const std::string& name);
+
+// Splits bytes at CR LF.
+std::vector<std::string> SplitLines(const std::string& bytes);
+
+}  // namespace velta::test

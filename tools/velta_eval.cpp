@@ -1,0 +1,90 @@
+// velta-eval: evaluates one text per input line with the search's own Evaluate
+// and prints the value's 64-bit pattern in hex and evalError.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "eval/ExpressionScanner.h"
+
+namespace {
+
+class Output {
+ public:
+  ~Output() { Flush(); }
+  void Put(std::string_view bytes) {
+    if (used_ + bytes.size() > sizeof buffer_) Flush();
+    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  void Flush() {
+    std::size_t done = 0;
+    while (done < used_) {
+      const ssize_t n = ::write(STDOUT_FILENO, buffer_ + done, used_ - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    used_ = 0;
+  }
+
+ private:
+  char buffer_[1 << 16];
+  std::size_t used_ = 0;
+};
+
+void Answer(velta::Evaluator& ev, std::string_view text, bool tooLong, Output& out) {
+  if (tooLong || !ev.SetEvalText(text)) {
+    out.Put("fatal 14\n");
+    return;
+  }
+  velta::Evaluate(ev, nullptr, {});
+  std::uint64_t bits;
+  std::memcpy(&bits, &ev.value, sizeof bits);
+  char line[48];
+  const int n = std::snprintf(line, sizeof line, "%016llx %d\n", static_cast<unsigned long long>(bits),
+                              static_cast<int>(ev.evalError));
+  out.Put({line, static_cast<std::size_t>(n)});
+}
+
+}  // namespace
+
+int main() {
+  static velta::Evaluator ev;
+  static Output out;
+  static char input[1 << 16];
+  // One line held at most one byte past the limit, plus a CR that may precede LF.
+  static char line[velta::kMaxEvalTextLength + 2];
+  std::size_t length = 0;
+  bool tooLong = false;
+  bool pending = false;
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, input, sizeof input);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = input[i];
+      if (c == '\n') {
+        std::size_t size = length;
+        if (size > 0 && line[size - 1] == '\r' && !tooLong) --size;
+        Answer(ev, {line, size}, tooLong || size > velta::kMaxEvalTextLength, out);
+        length = 0;
+        tooLong = false;
+        pending = false;
+        continue;
+      }
+      pending = true;
+      if (length < sizeof line) {
+        line[length++] = c;
+      } else {
+        tooLong = true;
+      }
+    }
+  }
+  if (pending) Answer(ev, {line, length}, tooLong || length > velta::kMaxEvalTextLength, out);
+  out.Flush();
+  return 0;
+}
