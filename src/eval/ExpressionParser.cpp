@@ -126,6 +126,7 @@ FaultCode ApplyOperator(Evaluator& ev, char op, double& v, double r) {
   if (ev.primaryDepth > 0) return f;
   // At the outermost level the faulting step is skipped: v keeps its value.
   ProgramFaultHandler(f);
+  ev.skippedFaultCount += 1;
   return fault::kNone;
 }
 

@@ -27,6 +27,9 @@ struct Evaluator {
   double calculationCount = 0;
   double value = 0;  // the value of the last evaluation
   int primaryDepth = 0;  // running ParsePrimary invocations
+  // Faults skipped at the outermost level over the run; a statistic for the
+  // benchmarks, never read by the search.
+  double skippedFaultCount = 0;
 
   // Copies a text into evalText; false when it is longer than the store holds.
   bool SetEvalText(std::string_view text);
