@@ -1,0 +1,63 @@
+// Building the texts of every candidate, without evaluating them.
+#include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
+#include "CandidateCorpus.h"
+#include "search/CandidateGenerator.h"
+
+namespace velta::bench {
+namespace {
+
+// The search's own loop nest: f4 fastest, sets outermost.
+void BM_BuildCandidate_SearchOrder(benchmark::State& state) {
+  char evalText[40];
+  std::int16_t evalLength = 0;
+  DisplayText displayText;
+  for (auto _ : state) {
+    for (int setNumber = 1; setNumber <= kSolutionSetCount; ++setNumber) {
+      for (int a = 1; a <= 5; ++a) {
+        for (int b = 1; b <= 5; ++b) {
+          for (int c = 1; c <= 5; ++c) {
+            for (int f1 = 1; f1 <= 4; ++f1) {
+              for (int f2 = 1; f2 <= 4; ++f2) {
+                for (int f3 = 1; f3 <= 4; ++f3) {
+                  for (int f4 = 1; f4 <= 4; ++f4) {
+                    BuildCandidate(kOperatorAlphabet, setNumber, a, b, c, f1, f2, f3, f4, evalText,
+                                   evalLength, displayText);
+                    benchmark::ClobberMemory();
+                  }
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  benchmark::DoNotOptimize(evalLength);
+  ReportTimePer(state, "s/candidate", kCandidateCount);
+}
+BENCHMARK(BM_BuildCandidate_SearchOrder);
+
+// The same candidates addressed by (set, position), the indices derived per call.
+void BM_BuildCandidate_ByPosition(benchmark::State& state) {
+  char evalText[40];
+  std::int16_t evalLength = 0;
+  DisplayText displayText;
+  for (auto _ : state) {
+    for (int setNumber = 1; setNumber <= kSolutionSetCount; ++setNumber) {
+      for (int position = 1; position <= kCandidatesPerSet; ++position) {
+        const CandidateIndices in = IndicesOfPosition(position);
+        BuildCandidate(kOperatorAlphabet, setNumber, in.a, in.b, in.c, in.f1, in.f2, in.f3, in.f4,
+                       evalText, evalLength, displayText);
+        benchmark::ClobberMemory();
+      }
+    }
+  }
+  benchmark::DoNotOptimize(evalLength);
+  ReportTimePer(state, "s/candidate", kCandidateCount);
+}
+BENCHMARK(BM_BuildCandidate_ByPosition);
+
+}  // namespace
+}  // namespace velta::bench

@@ -1,0 +1,84 @@
+// The power operation and the numeral reading on their own.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "runtime/Numeric.h"
+
+namespace velta::bench {
+namespace {
+
+// Operands of "^" in the search, approximated without instrumenting the
+// evaluator: the values of the four terms (4, SQR 4, FCT 4, NOT 4) and of the
+// negated terms of the sets with a leading minus, the values the bracketed pairs
+// and triples of terms commonly take (0, 1, 8, 16, 0.25, -1, -3, -25, 6, 20, 28,
+// 576), and powers already formed by a left-to-right chain (256). Every value is
+// paired with every value as base and as exponent, so the list also holds the
+// faulting routes (a negative base under a fractional exponent, zero under a
+// negative one, overflowing chains) in about the share they have in the search.
+constexpr double kOperandValues[] = {4,  2,  24, -5,  -4,   -2, -24, 5,  0,  1,  8,
+                                     16, 256, 0.25, 0.5, -1, -3, -25, 6, 20, 28, 576};
+
+enum class PairSelection { All, WholeOperands, FractionalOperand };
+
+std::vector<std::pair<double, double>> PowerPairs(PairSelection selection) {
+  std::vector<std::pair<double, double>> pairs;
+  for (const double base : kOperandValues) {
+    for (const double exponent : kOperandValues) {
+      const bool whole = std::floor(base) == base && std::floor(exponent) == exponent;
+      if (selection == PairSelection::WholeOperands && !whole) continue;
+      if (selection == PairSelection::FractionalOperand && whole) continue;
+      pairs.emplace_back(base, exponent);
+    }
+  }
+  return pairs;
+}
+
+void BM_Power(benchmark::State& state, PairSelection selection) {
+  const std::vector<std::pair<double, double>> pairs = PowerPairs(selection);
+  int faulting = 0;
+  for (const auto& [x, y] : pairs) {
+    long double r;
+    if (Power(x, y, r) != fault::kNone) ++faulting;
+  }
+  for (auto _ : state) {
+    for (const auto& [x, y] : pairs) {
+      long double result = 0;
+      FaultCode f = Power(x, y, result);
+      benchmark::DoNotOptimize(result);
+      benchmark::DoNotOptimize(f);
+    }
+  }
+  ReportTimePer(state, "s/call", pairs.size());
+  state.counters["pairs"] = static_cast<double>(pairs.size());
+  state.counters["faulting"] = faulting;
+}
+BENCHMARK_CAPTURE(BM_Power, AllPairs, PairSelection::All);
+BENCHMARK_CAPTURE(BM_Power, WholeOperands, PairSelection::WholeOperands);
+BENCHMARK_CAPTURE(BM_Power, FractionalOperand, PairSelection::FractionalOperand);
+
+// "4" is the only numeral the search reads; the others show the slower routes.
+constexpr std::string_view kNumerals[] = {"4", "44", "4444", "123456789", "3.25", "1E10",
+                                          "12345678901234567890", "&HFFFF"};
+
+void BM_ReadNumeral(benchmark::State& state) {
+  const std::string_view numeral = kNumerals[state.range(0)];
+  for (auto _ : state) {
+    double value = 0;
+    const char* text = numeral.data();
+    benchmark::DoNotOptimize(text);
+    FaultCode f = ReadNumeral(text, numeral.size(), value);
+    benchmark::DoNotOptimize(value);
+    benchmark::DoNotOptimize(f);
+  }
+  state.SetLabel(std::string(numeral));
+}
+BENCHMARK(BM_ReadNumeral)->DenseRange(0, static_cast<int>(std::size(kNumerals)) - 1);
+
+}  // namespace
+}  // namespace velta::bench
