@@ -80,13 +80,15 @@ bool ApplyFunction(Evaluator& ev, Function function, double& v, FaultCode& f) {
   return false;
 }
 
+FaultCode Expression(Evaluator& ev, double& v);
+
 // The body of ParsePrimary; a non-zero result is captured by its caller.
-FaultCode PrimaryBody(Evaluator& ev, double& v) {
+inline FaultCode PrimaryBody(Evaluator& ev, double& v) {
   switch (ev.tokenKind) {
     case TokenKind::Operator:
       if (ev.tokenText[0] == '(') {
         NextToken(ev);
-        if (const FaultCode f = ParseExpression(ev, v)) return f;
+        if (const FaultCode f = Expression(ev, v)) return f;
         NextToken(ev);  // whatever ended the inner expression, normally ")"
       } else if (ev.tokenText[0] == ')') {
         NextToken(ev);
@@ -94,7 +96,10 @@ FaultCode PrimaryBody(Evaluator& ev, double& v) {
       return fault::kNone;
     case TokenKind::Number: {
       double number;
-      if (const FaultCode f = ReadNumeral(ev.tokenText, static_cast<std::size_t>(ev.tokenLength), number)) {
+      if (ev.tokenLength == 1) {
+        number = ev.tokenText[0] - '0';  // a single digit reads exactly
+      } else if (const FaultCode f =
+                     ReadNumeral(ev.tokenText, static_cast<std::size_t>(ev.tokenLength), number)) {
         return f;
       }
       v = number;
@@ -106,7 +111,7 @@ FaultCode PrimaryBody(Evaluator& ev, double& v) {
       NextToken(ev);  // the name (any other word is simply skipped)
       if (function == Function::None) return fault::kNone;
       NextToken(ev);  // the token after the name, whatever it is
-      if (const FaultCode f = ParseExpression(ev, v)) return f;
+      if (const FaultCode f = Expression(ev, v)) return f;
       FaultCode f = fault::kNone;
       if (!ApplyFunction(ev, function, v, f)) return f;
       NextToken(ev);  // the token after the argument, normally ")"
@@ -118,9 +123,7 @@ FaultCode PrimaryBody(Evaluator& ev, double& v) {
   return fault::kNone;
 }
 
-}  // namespace
-
-FaultCode ApplyOperator(Evaluator& ev, char op, double& v, double r) {
+inline FaultCode Apply(Evaluator& ev, char op, double& v, double r) {
   const FaultCode f = Compute(op, v, r, v);
   if (f == fault::kNone) return f;
   if (ev.primaryDepth > 0) return f;
@@ -130,59 +133,68 @@ FaultCode ApplyOperator(Evaluator& ev, char op, double& v, double r) {
   return fault::kNone;
 }
 
-// expression = term { ("+" | "-") term }
-FaultCode ParseExpression(Evaluator& ev, double& v) {
-  if (const FaultCode f = ParseTerm(ev, v)) return f;
-  double right = 0;  // keeps its value from one pass to the next
-  for (char op = CurrentOperator(ev); op == '+' || op == '-'; op = CurrentOperator(ev)) {
-    NextToken(ev);
-    if (const FaultCode f = ParseTerm(ev, right)) return f;
-    if (const FaultCode f = ApplyOperator(ev, op, v, right)) return f;
-  }
-  return fault::kNone;
-}
-
-// term = power { ("*" | "/") power }
-FaultCode ParseTerm(Evaluator& ev, double& v) {
-  if (const FaultCode f = ParsePower(ev, v)) return f;
-  double right = 0;
-  for (char op = CurrentOperator(ev); op == '*' || op == '/'; op = CurrentOperator(ev)) {
-    NextToken(ev);
-    if (const FaultCode f = ParsePower(ev, right)) return f;
-    if (const FaultCode f = ApplyOperator(ev, op, v, right)) return f;
-  }
-  return fault::kNone;
-}
-
-// power = unary { "^" unary }, grouped from the left: 4^4^4 is (4^4)^4.
-FaultCode ParsePower(Evaluator& ev, double& v) {
-  ParseUnary(ev, v);
-  double right = 0;
-  while (CurrentOperator(ev) == '^') {
-    NextToken(ev);
-    ParseUnary(ev, right);
-    if (const FaultCode f = ApplyOperator(ev, '^', v, right)) return f;
-  }
-  return fault::kNone;
-}
-
-// unary = [ "-" ] primary. The sign belongs to the primary alone, so it binds
-// tighter than "^": -4^4 is (-4)^4.
-void ParseUnary(Evaluator& ev, double& v) {
-  const bool negate = CurrentOperator(ev) == '-';
-  if (negate) NextToken(ev);
-  ParsePrimary(ev, v);
-  if (negate) v = -v;
-}
-
 // primary = "(" expression ")" | number | ("NOT" | "SQR" | "FCT") "(" expression ")"
 // Every fault raised while it runs, however deep, ends here: evalError takes the
 // code and the slot keeps what was last stored in it.
-void ParsePrimary(Evaluator& ev, double& v) {
+inline void Primary(Evaluator& ev, double& v) {
   ++ev.primaryDepth;
   const FaultCode f = PrimaryBody(ev, v);
   --ev.primaryDepth;
   if (f != fault::kNone) ev.evalError = f;
 }
+
+// unary = [ "-" ] primary. The sign belongs to the primary alone, so it binds
+// tighter than "^": -4^4 is (-4)^4.
+inline void Unary(Evaluator& ev, double& v) {
+  const bool negate = CurrentOperator(ev) == '-';
+  if (negate) NextToken(ev);
+  Primary(ev, v);
+  if (negate) v = -v;
+}
+
+// power = unary { "^" unary }, grouped from the left: 4^4^4 is (4^4)^4.
+inline FaultCode PowerLevel(Evaluator& ev, double& v) {
+  Unary(ev, v);
+  double right = 0;  // keeps its value from one pass to the next
+  while (CurrentOperator(ev) == '^') {
+    NextToken(ev);
+    Unary(ev, right);
+    if (const FaultCode f = Apply(ev, '^', v, right)) return f;
+  }
+  return fault::kNone;
+}
+
+// term = power { ("*" | "/") power }
+inline FaultCode Term(Evaluator& ev, double& v) {
+  if (const FaultCode f = PowerLevel(ev, v)) return f;
+  double right = 0;
+  for (char op = CurrentOperator(ev); op == '*' || op == '/'; op = CurrentOperator(ev)) {
+    NextToken(ev);
+    if (const FaultCode f = PowerLevel(ev, right)) return f;
+    if (const FaultCode f = Apply(ev, op, v, right)) return f;
+  }
+  return fault::kNone;
+}
+
+// expression = term { ("+" | "-") term }
+FaultCode Expression(Evaluator& ev, double& v) {
+  if (const FaultCode f = Term(ev, v)) return f;
+  double right = 0;
+  for (char op = CurrentOperator(ev); op == '+' || op == '-'; op = CurrentOperator(ev)) {
+    NextToken(ev);
+    if (const FaultCode f = Term(ev, right)) return f;
+    if (const FaultCode f = Apply(ev, op, v, right)) return f;
+  }
+  return fault::kNone;
+}
+
+}  // namespace
+
+FaultCode ApplyOperator(Evaluator& ev, char op, double& v, double r) { return Apply(ev, op, v, r); }
+FaultCode ParseExpression(Evaluator& ev, double& v) { return Expression(ev, v); }
+FaultCode ParseTerm(Evaluator& ev, double& v) { return Term(ev, v); }
+FaultCode ParsePower(Evaluator& ev, double& v) { return PowerLevel(ev, v); }
+void ParseUnary(Evaluator& ev, double& v) { Unary(ev, v); }
+void ParsePrimary(Evaluator& ev, double& v) { Primary(ev, v); }
 
 }  // namespace velta

@@ -1,29 +1,13 @@
 #include "eval/ExpressionScanner.h"
 
-#include <array>
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "eval/ExpressionParser.h"
 #include "results/SolutionTable.h"
 
 namespace velta {
-
-namespace {
-
-enum CharClass : std::uint8_t { kNoClass, kOperatorChar, kDigit, kLetter };
-
-constexpr std::array<std::uint8_t, 256> MakeClassTable() {
-  std::array<std::uint8_t, 256> table{};
-  for (const char c : std::string_view("-+*/^()")) table[static_cast<unsigned char>(c)] = kOperatorChar;
-  for (int c = '0'; c <= '9'; ++c) table[c] = kDigit;
-  for (int c = 'A'; c <= 'Z'; ++c) table[c] = kLetter;
-  return table;
-}
-constexpr std::array<std::uint8_t, 256> kClassOf = MakeClassTable();
-
-inline std::uint8_t ClassOf(char c) { return kClassOf[static_cast<unsigned char>(c)]; }
-
-}  // namespace
 
 bool Evaluator::SetEvalText(std::string_view text) {
   if (text.size() > kMaxEvalTextLength) return false;
@@ -32,37 +16,40 @@ bool Evaluator::SetEvalText(std::string_view text) {
   return true;
 }
 
-void NextToken(Evaluator& ev) {
-  ev.tokenText = ev.evalText + ev.scanPos - 1;
-  ev.tokenLength = 0;
-  ev.tokenKind = TokenKind::None;
-  if (ev.scanPos > ev.evalLength) return;
-  const std::uint8_t first = ClassOf(ev.evalText[ev.scanPos - 1]);
-  if (first == kOperatorChar) {
-    ev.tokenLength = 1;
-    ++ev.scanPos;
-    ev.tokenKind = TokenKind::Operator;
-    return;
+namespace {
+
+// Upper-cases a to z and removes every space, in place, 16 bytes at a time; a
+// block that holds a space is done byte by byte.
+int Normalise(char* text, int length) {
+  const __m128i lowerA = _mm_set1_epi8('a' - 1);
+  const __m128i lowerZ = _mm_set1_epi8('z' + 1);
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  int i = 0;
+  for (; i < length; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, space)) != 0) break;
+    // Signed compares: bytes from 128 up are negative and never lower case.
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(block, lowerA), _mm_cmplt_epi8(block, lowerZ));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i),
+                     _mm_xor_si128(block, _mm_and_si128(lower, caseBit)));
   }
-  if (first == kNoClass) return;
-  // A number or word runs to the next operator character, whatever lies between.
-  do {
-    ++ev.tokenLength;
-    ++ev.scanPos;
-  } while (ev.scanPos <= ev.evalLength && ClassOf(ev.evalText[ev.scanPos - 1]) != kOperatorChar);
-  ev.tokenKind = first == kDigit ? TokenKind::Number : TokenKind::Word;
+  if (i >= length) return length;
+  int kept = i;
+  for (; i < length; ++i) {
+    char c = text[i];
+    if (c == ' ') continue;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    text[kept++] = c;
+  }
+  return kept;
 }
+
+}  // namespace
 
 void Evaluate(Evaluator& ev, SolutionTable* table, std::string_view displayText) {
   // Upper-case and drop spaces in one pass; tabs and other blanks stay.
-  int kept = 0;
-  for (int i = 0; i < ev.evalLength; ++i) {
-    char c = ev.evalText[i];
-    if (c == ' ') continue;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    ev.evalText[kept++] = c;
-  }
-  ev.evalLength = static_cast<std::int16_t>(kept);
+  ev.evalLength = static_cast<std::int16_t>(Normalise(ev.evalText, ev.evalLength));
   ev.calculationCount += 1;
   ev.evalError = 0;
   double value = 0;

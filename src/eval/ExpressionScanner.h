@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -17,7 +18,8 @@ constexpr std::size_t kMaxEvalTextLength = 1024;
 // The evaluator's state: the candidate's text, the scan position and exactly one
 // current token, which the parser reads directly.
 struct Evaluator {
-  char evalText[kMaxEvalTextLength + 1];
+  // Slack past the longest text lets normalisation work in whole 16-byte blocks.
+  char evalText[kMaxEvalTextLength + 32] = {};
   std::int16_t evalLength = 0;
   std::int16_t scanPos = 1;  // 1-based position of the next character to read
   const char* tokenText = evalText;  // a view into evalText
@@ -36,8 +38,52 @@ struct Evaluator {
   std::string_view Token() const { return {tokenText, static_cast<std::size_t>(tokenLength)}; }
 };
 
-// Makes the next token of evalText current and advances scanPos past it.
-void NextToken(Evaluator& ev);
+namespace scanner {
+
+enum CharClass : std::uint8_t { kNoClass, kOperatorChar, kDigit, kLetter };
+
+constexpr std::array<std::uint8_t, 256> MakeClassTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (const char c : std::string_view("-+*/^()")) table[static_cast<unsigned char>(c)] = kOperatorChar;
+  for (int c = '0'; c <= '9'; ++c) table[c] = kDigit;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = kLetter;
+  return table;
+}
+// Classes by unsigned byte: every byte from 128 up, tab and "." belong to none.
+inline constexpr std::array<std::uint8_t, 256> kClassOf = MakeClassTable();
+
+inline std::uint8_t ClassOf(char c) { return kClassOf[static_cast<unsigned char>(c)]; }
+
+}  // namespace scanner
+
+// Makes the next token of evalText current and advances scanPos past it. A byte
+// of no class where a token would start yields None and stays unread, so the
+// text ends there for the parser.
+inline void NextToken(Evaluator& ev) {
+  using namespace scanner;
+  const char* const text = ev.evalText;
+  int pos = ev.scanPos;
+  ev.tokenText = text + pos - 1;
+  ev.tokenLength = 0;
+  ev.tokenKind = TokenKind::None;
+  if (pos > ev.evalLength) return;
+  const std::uint8_t first = ClassOf(text[pos - 1]);
+  if (first == kOperatorChar) {
+    ev.tokenLength = 1;
+    ev.scanPos = static_cast<std::int16_t>(pos + 1);
+    ev.tokenKind = TokenKind::Operator;
+    return;
+  }
+  if (first == kNoClass) return;
+  // A number or word runs to the next operator character, whatever lies between.
+  const int start = pos;
+  do {
+    ++pos;
+  } while (pos <= ev.evalLength && ClassOf(text[pos - 1]) != kOperatorChar);
+  ev.tokenLength = static_cast<std::int16_t>(pos - start);
+  ev.scanPos = static_cast<std::int16_t>(pos);
+  ev.tokenKind = first == kDigit ? TokenKind::Number : TokenKind::Word;
+}
 
 // Normalises evalText, counts the calculation, parses it into ev.value and hands
 // the outcome to the table (none: the outcome is only left in ev).

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace velta {
 
@@ -28,14 +29,50 @@ FaultCode SquareRoot(double v, double& out) {
 
 namespace {
 
+// b^y for a whole exponent, computed exactly in integers: b = m * 2^e with m
+// odd, so b^k = m^k * 2^(e*k), exact in extended whenever m^k fits 64 bits, and
+// b^-k is its reciprocal, rounded once. Both are the correctly rounded extended
+// result. Exponents of the result near the extended range's ends, where the
+// thresholds of the exponential step decide, are left to it.
+bool ExactWholePower(double b, double y, bool negate, long double& result) {
+  const double k = std::fabs(y);
+  if (k > 64 || std::floor(y) != y) return false;
+  std::uint64_t bits;
+  std::memcpy(&bits, &b, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52);
+  std::uint64_t m = bits & ((1ULL << 52) - 1);
+  int e = -1074;
+  if (biased != 0) {
+    m |= 1ULL << 52;
+    e = biased - 1075;
+  }
+  const int zeros = __builtin_ctzll(m);
+  m >>= zeros;
+  e += zeros;
+  const int n = static_cast<int>(k);
+  std::uint64_t p = 1;
+  for (int i = 0; i < n; ++i) {
+    if (__builtin_mul_overflow(p, m, &p)) return false;
+  }
+  const int exponent = e * n;
+  const int topBit = 63 - __builtin_clzll(p) + exponent;
+  if (topBit > 16000 || topBit < -16000) return false;
+  long double r = std::ldexp(static_cast<long double>(p), exponent);
+  if (y < 0) r = 1.0L / r;
+  result = negate ? -r : r;
+  return true;
+}
+
 // The exponential step for a base b > 0 or b = +0 (a base of -0 with its sign
 // taken off); negate marks an odd exponent of a negative base.
-FaultCode ExponentialStep(long double b, double y, bool negate, long double& result) {
+template <bool kExactRoute>
+FaultCode ExponentialStep(double b, double y, bool negate, long double& result) {
+  if (kExactRoute && b != 0 && ExactWholePower(b, y, negate, result)) return fault::kNone;
   long double t;
   if (b == 0) {
     t = y > 0 ? -HUGE_VALL : HUGE_VALL;
   } else {
-    t = static_cast<long double>(y) * std::log2(b);
+    t = static_cast<long double>(y) * std::log2(static_cast<long double>(b));
   }
   const long double magnitude = std::fabs(t);
   if (t == 0 || magnitude < LDBL_MIN) {
@@ -47,15 +84,14 @@ FaultCode ExponentialStep(long double b, double y, bool negate, long double& res
     result = 0.0L;  // +0 even for an odd exponent of a negative base
     return fault::kNone;
   }
-  const long double r = std::pow(b, static_cast<long double>(y));
+  const long double r = std::pow(static_cast<long double>(b), static_cast<long double>(y));
   if (!std::isfinite(r)) return fault::kOverflow;
   result = negate ? -r : r;
   return fault::kNone;
 }
 
-}  // namespace
-
-FaultCode Power(double x, double y, long double& result) {
+template <bool kExactRoute>
+FaultCode PowerOf(double x, double y, long double& result) {
   if (std::signbit(x)) {
     // A negative base (or -0) only takes whole exponents below 2^64.
     if (y == 0) {
@@ -67,7 +103,7 @@ FaultCode Power(double x, double y, long double& result) {
     if (magnitude >= 0x1p64) return fault::kIllegalFunctionCall;
     if (std::floor(y) != y) return fault::kIllegalFunctionCall;
     const bool odd = std::fmod(magnitude, 2.0) == 1.0;
-    return ExponentialStep(std::fabs(static_cast<long double>(x)), y, odd, result);
+    return ExponentialStep<kExactRoute>(std::fabs(x), y, odd, result);
   }
   if (x == 0) {
     // Zero to a negative power is an illegal call here, not a division by zero.
@@ -75,7 +111,15 @@ FaultCode Power(double x, double y, long double& result) {
     result = y == 0 ? 1.0L : 0.0L;
     return fault::kNone;
   }
-  return ExponentialStep(x, y, false, result);
+  return ExponentialStep<kExactRoute>(x, y, false, result);
+}
+
+}  // namespace
+
+FaultCode Power(double x, double y, long double& result) { return PowerOf<true>(x, y, result); }
+
+FaultCode PowerByGeneralMethod(double x, double y, long double& result) {
+  return PowerOf<false>(x, y, result);
 }
 
 namespace {

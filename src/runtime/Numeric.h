@@ -21,18 +21,48 @@ inline FaultCode StoreDouble(long double x, double& out) {
   return fault::kNone;
 }
 
+// Whole numbers below 2^53 in magnitude. Two of them combine exactly in double
+// whenever the double result also lies below 2^53: a rounded result could not
+// have come below that bound. Such results need no trip through the extended
+// format, which would give the same value.
+inline bool IsExactlyHeld(double r) { return std::fabs(r) < 0x1p53; }
+inline bool IsIntegral(double x) {
+  return IsExactlyHeld(x) && static_cast<double>(static_cast<std::int64_t>(x)) == x;
+}
+
 inline FaultCode Add(double a, double b, double& out) {
+  const double r = a + b;
+  if (IsIntegral(a) && IsIntegral(b) && IsExactlyHeld(r)) {
+    out = r;
+    return fault::kNone;
+  }
   return StoreDouble(static_cast<long double>(a) + static_cast<long double>(b), out);
 }
 inline FaultCode Subtract(double a, double b, double& out) {
+  const double r = a - b;
+  if (IsIntegral(a) && IsIntegral(b) && IsExactlyHeld(r)) {
+    out = r;
+    return fault::kNone;
+  }
   return StoreDouble(static_cast<long double>(a) - static_cast<long double>(b), out);
 }
 inline FaultCode Multiply(double a, double b, double& out) {
+  const double r = a * b;
+  if (IsIntegral(a) && IsIntegral(b) && IsExactlyHeld(r)) {
+    out = r;
+    return fault::kNone;
+  }
   return StoreDouble(static_cast<long double>(a) * static_cast<long double>(b), out);
 }
 // 0 / 0 is an invalid operation (6); any other number divided by zero is 11.
+// A quotient of whole numbers that is itself whole is exact in double.
 inline FaultCode Divide(double a, double b, double& out) {
   if (b == 0) return a == 0 ? fault::kOverflow : fault::kDivisionByZero;
+  const double q = a / b;
+  if (IsIntegral(a) && IsIntegral(b) && IsIntegral(q) && q * b == a) {
+    out = q;
+    return fault::kNone;
+  }
   return StoreDouble(static_cast<long double>(a) / static_cast<long double>(b), out);
 }
 
@@ -48,6 +78,9 @@ FaultCode SquareRoot(double v, double& out);
 
 // x ^ y in extended precision. Faults 5 and 6; the caller stores the result.
 FaultCode Power(double x, double y, long double& result);
+// The same by the logarithmic method alone, without the exact route for whole
+// exponents; for tests that show the two agree.
+FaultCode PowerByGeneralMethod(double x, double y, long double& result);
 
 // The numeric value of the numeral at the start of text. Reading stops at the
 // first byte that cannot continue it; consumed (optional) receives how many bytes

@@ -1,19 +1,31 @@
 #include "search/CandidateGenerator.h"
 
+#include <array>
 #include <cstring>
 
 namespace velta {
 
 namespace {
 
-struct Spelling {
-  const char* text;
+// A piece of text copied as one 8-byte block; only length bytes count, the rest
+// is overwritten by the next piece or lies past the end of the text.
+struct Piece {
+  char bytes[8];
   std::int16_t length;
 };
 
+constexpr Piece MakePiece(std::string_view text) {
+  Piece piece{};
+  for (std::size_t i = 0; i < text.size(); ++i) piece.bytes[i] = text[i];
+  piece.length = static_cast<std::int16_t>(text.size());
+  return piece;
+}
+
 // By term-form index: the evaluation and the display spelling of one term.
-constexpr Spelling kEvalSpelling[5] = {{"", 0}, {"4", 1}, {"sqr(4)", 6}, {"fct(4)", 6}, {"not(4)", 6}};
-constexpr Spelling kDisplaySpelling[5] = {{"", 0}, {"4", 1}, {"\xfb" "4", 2}, {"4!", 2}, {"!(4)", 4}};
+constexpr Piece kEvalSpelling[5] = {MakePiece(""), MakePiece("4"), MakePiece("sqr(4)"),
+                                    MakePiece("fct(4)"), MakePiece("not(4)")};
+constexpr Piece kDisplaySpelling[5] = {MakePiece(""), MakePiece("4"), MakePiece("\xfb" "4"),
+                                       MakePiece("4!"), MakePiece("!(4)")};
 
 // The solution sets: '#' stands for the next term and '@' for the next operator;
 // everything else is literal. Terms and operators always alternate T a T b T c T.
@@ -41,21 +53,58 @@ constexpr SolutionSetTemplate kSolutionSetTemplates[kSolutionSetCount] = {
     {"-not(#@#@#@#)", "-!(#@#@#@#)"},
 };
 
-std::int16_t Join(const char* pattern, const Spelling* const terms[4], const char operators[3], char* out) {
-  std::int16_t n = 0;
-  int term = 0;
-  int op = 0;
-  for (const char* p = pattern; *p != '\0'; ++p) {
-    if (*p == '#') {
-      const Spelling& s = *terms[term++];
-      std::memcpy(out + n, s.text, static_cast<std::size_t>(s.length));
-      n = static_cast<std::int16_t>(n + s.length);
-    } else if (*p == '@') {
-      out[n++] = operators[op++];
-    } else {
-      out[n++] = *p;
+// A pattern cut at its terms and operators: the literal text before the first
+// term, between each term and operator, and after the last term.
+struct CutPattern {
+  Piece literals[8];
+};
+
+constexpr CutPattern Cut(const char* pattern) {
+  CutPattern cut{};
+  int slot = 0;
+  int start = 0;
+  int i = 0;
+  for (; pattern[i] != '\0'; ++i) {
+    if (pattern[i] == '#' || pattern[i] == '@') {
+      cut.literals[slot++] = MakePiece(std::string_view(pattern + start, static_cast<std::size_t>(i - start)));
+      start = i + 1;
     }
   }
+  cut.literals[slot] = MakePiece(std::string_view(pattern + start, static_cast<std::size_t>(i - start)));
+  return cut;
+}
+
+struct CutTemplate {
+  CutPattern eval;
+  CutPattern display;
+};
+
+constexpr std::array<CutTemplate, kSolutionSetCount> CutAll() {
+  std::array<CutTemplate, kSolutionSetCount> all{};
+  for (int i = 0; i < kSolutionSetCount; ++i) {
+    all[i] = {Cut(kSolutionSetTemplates[i].eval), Cut(kSolutionSetTemplates[i].display)};
+  }
+  return all;
+}
+constexpr std::array<CutTemplate, kSolutionSetCount> kCutTemplates = CutAll();
+
+inline void Put(char* out, std::int16_t& n, const Piece& piece) {
+  std::memcpy(out + n, piece.bytes, sizeof piece.bytes);
+  n = static_cast<std::int16_t>(n + piece.length);
+}
+
+std::int16_t Join(const CutPattern& cut, const Piece* spellings, const int forms[4],
+                  const char operators[3], char* out) {
+  std::int16_t n = 0;
+  for (int i = 0; i < 3; ++i) {
+    Put(out, n, cut.literals[2 * i]);
+    Put(out, n, spellings[forms[i]]);
+    Put(out, n, cut.literals[2 * i + 1]);
+    out[n++] = operators[i];
+  }
+  Put(out, n, cut.literals[6]);
+  Put(out, n, spellings[forms[3]]);
+  Put(out, n, cut.literals[7]);
   return n;
 }
 
@@ -64,14 +113,11 @@ std::int16_t Join(const char* pattern, const Spelling* const terms[4], const cha
 void BuildCandidate(std::string_view operatorAlphabet, int setNumber, int a, int b, int c, int f1,
                     int f2, int f3, int f4, char* evalText, std::int16_t& evalLength,
                     DisplayText& displayText) {
-  const SolutionSetTemplate& row = kSolutionSetTemplates[setNumber - 1];
+  const CutTemplate& row = kCutTemplates[setNumber - 1];
   const char operators[3] = {operatorAlphabet[a - 1], operatorAlphabet[b - 1], operatorAlphabet[c - 1]};
-  const Spelling* evalTerms[4] = {&kEvalSpelling[f1], &kEvalSpelling[f2], &kEvalSpelling[f3],
-                                  &kEvalSpelling[f4]};
-  const Spelling* displayTerms[4] = {&kDisplaySpelling[f1], &kDisplaySpelling[f2],
-                                     &kDisplaySpelling[f3], &kDisplaySpelling[f4]};
-  evalLength = Join(row.eval, evalTerms, operators, evalText);
-  displayText.length = Join(row.display, displayTerms, operators, displayText.bytes);
+  const int forms[4] = {f1, f2, f3, f4};
+  evalLength = Join(row.eval, kEvalSpelling, forms, operators, evalText);
+  displayText.length = Join(row.display, kDisplaySpelling, forms, operators, displayText.bytes);
 }
 
 CandidateIndices IndicesOfPosition(int position) {

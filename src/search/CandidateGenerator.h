@@ -13,13 +13,17 @@ constexpr std::int16_t kMaxDisplayLength = 23;
 // The operator characters by index 1..5.
 inline constexpr std::string_view kOperatorAlphabet = "-+/*^";
 
+// Texts are built in 8-byte pieces, so their buffers reach 8 bytes past the
+// longest text.
+constexpr int kCandidateTextSlack = 8;
+
 struct DisplayText {
-  char bytes[kMaxDisplayLength + 1];
+  char bytes[kMaxDisplayLength + kCandidateTextSlack];
   std::int16_t length = 0;
   std::string_view View() const { return {bytes, static_cast<std::size_t>(length)}; }
 };
 
-// Writes the evaluation text (into a buffer of at least 40 bytes) and the display
+// Writes the evaluation text (into a buffer of at least 33 + kCandidateTextSlack bytes) and the display
 // text of one candidate: solution set 1..17, operator indices a, b, c in 1..5
 // and term-form indices f1..f4 in 1..4.
 void BuildCandidate(std::string_view operatorAlphabet, int setNumber, int a, int b, int c, int f1,
