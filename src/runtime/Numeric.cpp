@@ -16,13 +16,14 @@ FaultCode ToInteger16(double v, std::int16_t& out) {
 }
 
 FaultCode ToInteger32(double v, std::int32_t& out) {
-  const double r = std::nearbyint(v);
+  // A whole value needs no rounding.
+  const double r = std::floor(v) == v ? v : std::nearbyint(v);
   if (r < -2147483648.0 || r > 2147483647.0) return fault::kOverflow;
   out = static_cast<std::int32_t>(r);
   return fault::kNone;
 }
 
-FaultCode SquareRoot(double v, double& out) {
+FaultCode SquareRootInExtended(double v, double& out) {
   if (v < 0) return fault::kIllegalFunctionCall;
   return StoreDouble(std::sqrt(static_cast<long double>(v)), out);
 }

@@ -74,7 +74,19 @@ FaultCode ToInteger16(double v, std::int16_t& out);
 FaultCode ToInteger32(double v, std::int32_t& out);
 
 // Correctly rounded in extended, then to double; the root of -0 is -0.
-FaultCode SquareRoot(double v, double& out);
+FaultCode SquareRootInExtended(double v, double& out);
+
+// A whole root of a whole number is exact in double and needs no extended step.
+inline FaultCode SquareRoot(double v, double& out) {
+  if (v > 0 && IsIntegral(v)) {
+    const double r = std::sqrt(v);
+    if (IsIntegral(r) && r * r == v) {
+      out = r;
+      return fault::kNone;
+    }
+  }
+  return SquareRootInExtended(v, out);
+}
 
 // x ^ y in extended precision. Faults 5 and 6; the caller stores the result.
 FaultCode Power(double x, double y, long double& result);

@@ -113,5 +113,21 @@ TEST(ArithmeticRoute, WholeOperandShortcutsAgreeWithTheExtendedComputation) {
   }
 }
 
+TEST(ArithmeticRoute, WholeRootShortcutAgreesWithTheExtendedRoot) {
+  std::vector<double> values = GridOperands();
+  for (double n = 0; n <= 4100; ++n) values.push_back(n);
+  for (double r : {94906265.0, 67108864.0, 67108863.0}) {
+    for (double d = -2; d <= 2; ++d) values.push_back(r * r + d);
+  }
+  for (double v : values) {
+    double shortcut = 0, extended = 0;
+    const FaultCode fault = SquareRoot(v, shortcut);
+    ASSERT_EQ(fault, SquareRootInExtended(v, extended)) << v;
+    if (fault == fault::kNone) {
+      EXPECT_EQ(std::memcmp(&shortcut, &extended, sizeof shortcut), 0) << v;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velta
