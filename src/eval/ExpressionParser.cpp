@@ -68,7 +68,13 @@ bool ApplyFunction(Evaluator& ev, Function function, double& v, FaultCode& f) {
       const double bound = v;
       double product = 1.0;
       for (double counter = 1.0; counter <= bound; counter += 1.0) {
-        if ((f = Multiply(product, counter, product))) return false;
+        // Product and counter are whole: below 2^53 their double product is exact.
+        const double next = product * counter;
+        if (next < 0x1p53) {
+          product = next;
+        } else if ((f = Multiply(product, counter, product))) {
+          return false;
+        }
       }
       v = product;
       return true;
@@ -83,7 +89,7 @@ bool ApplyFunction(Evaluator& ev, Function function, double& v, FaultCode& f) {
 FaultCode Expression(Evaluator& ev, double& v);
 
 // The body of ParsePrimary; a non-zero result is captured by its caller.
-inline FaultCode PrimaryBody(Evaluator& ev, double& v) {
+[[gnu::always_inline]] inline FaultCode PrimaryBody(Evaluator& ev, double& v) {
   switch (ev.tokenKind) {
     case TokenKind::Operator:
       if (ev.tokenText[0] == '(') {
@@ -123,7 +129,7 @@ inline FaultCode PrimaryBody(Evaluator& ev, double& v) {
   return fault::kNone;
 }
 
-inline FaultCode Apply(Evaluator& ev, char op, double& v, double r) {
+[[gnu::always_inline]] inline FaultCode Apply(Evaluator& ev, char op, double& v, double r) {
   const FaultCode f = Compute(op, v, r, v);
   if (f == fault::kNone) return f;
   if (ev.primaryDepth > 0) return f;
@@ -136,7 +142,7 @@ inline FaultCode Apply(Evaluator& ev, char op, double& v, double r) {
 // primary = "(" expression ")" | number | ("NOT" | "SQR" | "FCT") "(" expression ")"
 // Every fault raised while it runs, however deep, ends here: evalError takes the
 // code and the slot keeps what was last stored in it.
-inline void Primary(Evaluator& ev, double& v) {
+[[gnu::always_inline]] inline void Primary(Evaluator& ev, double& v) {
   ++ev.primaryDepth;
   const FaultCode f = PrimaryBody(ev, v);
   --ev.primaryDepth;
@@ -145,7 +151,7 @@ inline void Primary(Evaluator& ev, double& v) {
 
 // unary = [ "-" ] primary. The sign belongs to the primary alone, so it binds
 // tighter than "^": -4^4 is (-4)^4.
-inline void Unary(Evaluator& ev, double& v) {
+[[gnu::always_inline]] inline void Unary(Evaluator& ev, double& v) {
   const bool negate = CurrentOperator(ev) == '-';
   if (negate) NextToken(ev);
   Primary(ev, v);
@@ -153,7 +159,7 @@ inline void Unary(Evaluator& ev, double& v) {
 }
 
 // power = unary { "^" unary }, grouped from the left: 4^4^4 is (4^4)^4.
-inline FaultCode PowerLevel(Evaluator& ev, double& v) {
+[[gnu::always_inline]] inline FaultCode PowerLevel(Evaluator& ev, double& v) {
   Unary(ev, v);
   double right = 0;  // keeps its value from one pass to the next
   while (CurrentOperator(ev) == '^') {
@@ -165,7 +171,7 @@ inline FaultCode PowerLevel(Evaluator& ev, double& v) {
 }
 
 // term = power { ("*" | "/") power }
-inline FaultCode Term(Evaluator& ev, double& v) {
+[[gnu::always_inline]] inline FaultCode Term(Evaluator& ev, double& v) {
   if (const FaultCode f = PowerLevel(ev, v)) return f;
   double right = 0;
   for (char op = CurrentOperator(ev); op == '*' || op == '/'; op = CurrentOperator(ev)) {
