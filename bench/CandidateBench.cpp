@@ -1,6 +1,8 @@
 // Building the texts of every candidate, without evaluating them.
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
 #include "BenchSupport.h"
 #include "CandidateCorpus.h"
 #include "search/CandidateGenerator.h"
@@ -10,7 +12,7 @@ namespace {
 
 // The search's own loop nest: f4 fastest, sets outermost.
 void BM_BuildCandidate_SearchOrder(benchmark::State& state) {
-  char evalText[40];
+  char evalText[kEvalBufferSize];
   std::int16_t evalLength = 0;
   DisplayText displayText;
   for (auto _ : state) {
@@ -34,14 +36,14 @@ void BM_BuildCandidate_SearchOrder(benchmark::State& state) {
       }
     }
   }
-  benchmark::DoNotOptimize(evalLength);
+  benchmark::DoNotOptimize(std::as_const(evalLength));
   ReportTimePer(state, "s/candidate", kCandidateCount);
 }
 BENCHMARK(BM_BuildCandidate_SearchOrder);
 
 // The same candidates addressed by (set, position), the indices derived per call.
 void BM_BuildCandidate_ByPosition(benchmark::State& state) {
-  char evalText[40];
+  char evalText[kEvalBufferSize];
   std::int16_t evalLength = 0;
   DisplayText displayText;
   for (auto _ : state) {
@@ -54,7 +56,7 @@ void BM_BuildCandidate_ByPosition(benchmark::State& state) {
       }
     }
   }
-  benchmark::DoNotOptimize(evalLength);
+  benchmark::DoNotOptimize(std::as_const(evalLength));
   ReportTimePer(state, "s/candidate", kCandidateCount);
 }
 BENCHMARK(BM_BuildCandidate_ByPosition);

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "eval/ExpressionScanner.h"
-#include "search/CandidateGenerator.h"
 
 namespace velta::bench {
 
@@ -13,7 +12,6 @@ const CandidateCorpus& CandidateCorpus::Get() {
 }
 
 CandidateCorpus::CandidateCorpus() {
-  static_assert(kCandidateCount == static_cast<std::size_t>(kSolutionSetCount) * kCandidatesPerSet);
   evalBytes_.reserve(kCandidateCount * 24);
   displayBytes_.reserve(kCandidateCount * 16);
   evalStart_.reserve(kCandidateCount + 1);
@@ -24,7 +22,7 @@ CandidateCorpus::CandidateCorpus() {
 
   // One evaluation each, without a table: the outcome depends on the text alone.
   auto ev = std::make_unique<Evaluator>();
-  char evalText[40];
+  char evalText[kEvalBufferSize];
   std::int16_t evalLength = 0;
   DisplayText displayText;
   for (int setNumber = 1; setNumber <= kSolutionSetCount; ++setNumber) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "search/CandidateGenerator.h"
+
 namespace velta::bench {
 
 // How one evaluation of a candidate went, decided once before any timing.
@@ -46,6 +48,11 @@ class CandidateCorpus {
   std::vector<std::uint32_t> byOutcome_[3];
 };
 
-constexpr std::size_t kCandidateCount = 17 * 32000;
+constexpr std::size_t kCandidateCount = static_cast<std::size_t>(kSolutionSetCount) * kCandidatesPerSet;
+
+// Room for the longest evaluation text (33 bytes) and the block writes past its
+// end that BuildCandidate may make.
+constexpr std::size_t kEvalBufferSize = 64;
+static_assert(33 + kCandidateTextSlack <= kEvalBufferSize);
 
 }  // namespace velta::bench

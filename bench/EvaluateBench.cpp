@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "BenchSupport.h"
 #include "CandidateCorpus.h"
@@ -53,7 +54,7 @@ void BM_Evaluate(benchmark::State& state, Selection selection) {
       Evaluate(*ev, &*table, corpus.DisplayTextOf(i));
     }
   }
-  benchmark::DoNotOptimize(ev->value);
+  benchmark::DoNotOptimize(std::as_const(ev->value));
   ReportTimePer(state, "s/candidate", order.size());
   state.counters["candidates"] = static_cast<double>(order.size());
   state.counters["found"] = table ? table->foundCount : 0;

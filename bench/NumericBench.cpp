@@ -49,8 +49,8 @@ void BM_Power(benchmark::State& state, PairSelection selection) {
   for (auto _ : state) {
     for (const auto& [x, y] : pairs) {
       long double result = 0;
-      FaultCode f = Power(x, y, result);
-      benchmark::DoNotOptimize(result);
+      const FaultCode f = Power(x, y, result);
+      benchmark::DoNotOptimize(std::as_const(result));
       benchmark::DoNotOptimize(f);
     }
   }
@@ -70,10 +70,8 @@ void BM_ReadNumeral(benchmark::State& state) {
   const std::string_view numeral = kNumerals[state.range(0)];
   for (auto _ : state) {
     double value = 0;
-    const char* text = numeral.data();
-    benchmark::DoNotOptimize(text);
-    FaultCode f = ReadNumeral(text, numeral.size(), value);
-    benchmark::DoNotOptimize(value);
+    const FaultCode f = ReadNumeral(numeral.data(), numeral.size(), value);
+    benchmark::DoNotOptimize(std::as_const(value));
     benchmark::DoNotOptimize(f);
   }
   state.SetLabel(std::string(numeral));
