@@ -11,7 +11,7 @@ namespace {
 // The operator a loop tests: the current token's character, or 0 when the
 // current token is no operator (its text can then equal none of them).
 inline char CurrentOperator(const Evaluator& ev) {
-  return ev.tokenKind == TokenKind::Operator ? ev.tokenText[0] : '\0';
+  return ev.tokenOperator;
 }
 
 enum class Function { None, Not, Sqr, Fct };

@@ -25,6 +25,9 @@ struct Evaluator {
   const char* tokenText = evalText;  // a view into evalText
   std::int16_t tokenLength = 0;
   TokenKind tokenKind = TokenKind::None;
+  // The current token's character when it is an operator, else 0: what every
+  // operator loop of the parser tests.
+  char tokenOperator = '\0';
   std::int16_t evalError = 0;
   double calculationCount = 0;
   double value = 0;  // the value of the last evaluation
@@ -66,9 +69,11 @@ inline void NextToken(Evaluator& ev) {
   ev.tokenText = text + pos - 1;
   ev.tokenLength = 0;
   ev.tokenKind = TokenKind::None;
+  ev.tokenOperator = '\0';
   if (pos > ev.evalLength) return;
   const std::uint8_t first = ClassOf(text[pos - 1]);
   if (first == kOperatorChar) {
+    ev.tokenOperator = text[pos - 1];
     ev.tokenLength = 1;
     ev.scanPos = static_cast<std::int16_t>(pos + 1);
     ev.tokenKind = TokenKind::Operator;

@@ -17,7 +17,7 @@ FaultCode ToInteger16(double v, std::int16_t& out) {
 
 FaultCode ToInteger32(double v, std::int32_t& out) {
   // A whole value needs no rounding.
-  const double r = std::floor(v) == v ? v : std::nearbyint(v);
+  const double r = IsWhole(v) ? v : std::nearbyint(v);
   if (r < -2147483648.0 || r > 2147483647.0) return fault::kOverflow;
   out = static_cast<std::int32_t>(r);
   return fault::kNone;
@@ -37,7 +37,7 @@ namespace {
 // thresholds of the exponential step decide, are left to it.
 bool ExactWholePower(double b, double y, bool negate, long double& result) {
   const double k = std::fabs(y);
-  if (k > 64 || std::floor(y) != y) return false;
+  if (k > 64 || !IsWhole(y)) return false;
   std::uint64_t bits;
   std::memcpy(&bits, &b, sizeof bits);
   const int biased = static_cast<int>(bits >> 52);
@@ -102,7 +102,7 @@ FaultCode PowerOf(double x, double y, long double& result) {
     const double magnitude = std::fabs(y);
     if (magnitude < 1) return fault::kIllegalFunctionCall;
     if (magnitude >= 0x1p64) return fault::kIllegalFunctionCall;
-    if (std::floor(y) != y) return fault::kIllegalFunctionCall;
+    if (!IsWhole(y)) return fault::kIllegalFunctionCall;
     const bool odd = std::fmod(magnitude, 2.0) == 1.0;
     return ExponentialStep<kExactRoute>(std::fabs(x), y, odd, result);
   }

@@ -66,8 +66,11 @@ inline FaultCode Divide(double a, double b, double& out) {
   return StoreDouble(static_cast<long double>(a) / static_cast<long double>(b), out);
 }
 
-// The whole-number test: the floor equals the value exactly, -0 included.
-inline bool IsWhole(double v) { return std::floor(v) == v; }
+// The whole-number test: the floor equals the value exactly, -0 included. From
+// 2^52 up every double is whole; below, truncation decides as floor would.
+inline bool IsWhole(double v) {
+  return !(std::fabs(v) < 0x1p52) || static_cast<double>(static_cast<std::int64_t>(v)) == v;
+}
 
 // Round half to even, then the range check of the target type.
 FaultCode ToInteger16(double v, std::int16_t& out);

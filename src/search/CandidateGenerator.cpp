@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace velta {
 
@@ -93,31 +95,56 @@ inline void Put(char* out, std::int16_t& n, const Piece& piece) {
   n = static_cast<std::int16_t>(n + piece.length);
 }
 
-std::int16_t Join(const CutPattern& cut, const Piece* spellings, const int forms[4],
-                  const char operators[3], char* out) {
+// Joins one set's pieces; instantiated per set so that empty literals cost nothing.
+template <int kSet, bool kDisplay>
+std::int16_t Join(const Piece* spellings, const int forms[4], const char operators[3], char* out) {
+  constexpr const CutPattern& cut = kDisplay ? kCutTemplates[kSet].display : kCutTemplates[kSet].eval;
   std::int16_t n = 0;
-  for (int i = 0; i < 3; ++i) {
-    Put(out, n, cut.literals[2 * i]);
-    Put(out, n, spellings[forms[i]]);
-    Put(out, n, cut.literals[2 * i + 1]);
-    out[n++] = operators[i];
-  }
-  Put(out, n, cut.literals[6]);
+  auto literal = [&](auto index) {
+    if constexpr (cut.literals[index].length > 0) Put(out, n, cut.literals[index]);
+  };
+  literal(std::integral_constant<int, 0>{});
+  Put(out, n, spellings[forms[0]]);
+  literal(std::integral_constant<int, 1>{});
+  out[n++] = operators[0];
+  literal(std::integral_constant<int, 2>{});
+  Put(out, n, spellings[forms[1]]);
+  literal(std::integral_constant<int, 3>{});
+  out[n++] = operators[1];
+  literal(std::integral_constant<int, 4>{});
+  Put(out, n, spellings[forms[2]]);
+  literal(std::integral_constant<int, 5>{});
+  out[n++] = operators[2];
+  literal(std::integral_constant<int, 6>{});
   Put(out, n, spellings[forms[3]]);
-  Put(out, n, cut.literals[7]);
+  literal(std::integral_constant<int, 7>{});
   return n;
 }
+
+using BuildFn = void (*)(const char operators[3], const int forms[4], char* evalText, std::int16_t& evalLength,
+                         DisplayText& displayText);
+
+template <int kSet>
+void BuildOfSet(const char operators[3], const int forms[4], char* evalText, std::int16_t& evalLength,
+                DisplayText& displayText) {
+  evalLength = Join<kSet, false>(kEvalSpelling, forms, operators, evalText);
+  displayText.length = Join<kSet, true>(kDisplaySpelling, forms, operators, displayText.bytes);
+}
+
+template <int... kSets>
+constexpr std::array<BuildFn, sizeof...(kSets)> BuildTable(std::integer_sequence<int, kSets...>) {
+  return {BuildOfSet<kSets>...};
+}
+constexpr auto kBuildOfSet = BuildTable(std::make_integer_sequence<int, kSolutionSetCount>{});
 
 }  // namespace
 
 void BuildCandidate(std::string_view operatorAlphabet, int setNumber, int a, int b, int c, int f1,
                     int f2, int f3, int f4, char* evalText, std::int16_t& evalLength,
                     DisplayText& displayText) {
-  const CutTemplate& row = kCutTemplates[setNumber - 1];
   const char operators[3] = {operatorAlphabet[a - 1], operatorAlphabet[b - 1], operatorAlphabet[c - 1]};
   const int forms[4] = {f1, f2, f3, f4};
-  evalLength = Join(row.eval, kEvalSpelling, forms, operators, evalText);
-  displayText.length = Join(row.display, kDisplaySpelling, forms, operators, displayText.bytes);
+  kBuildOfSet[setNumber - 1](operators, forms, evalText, evalLength, displayText);
 }
 
 CandidateIndices IndicesOfPosition(int position) {
