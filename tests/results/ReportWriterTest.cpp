@@ -1,13 +1,12 @@
 // The report file written in-process into a scratch directory: its exact bytes
 // for free and solved slots, and the replacement of an older file.
-#include "results/ReportWriter.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "TestSupport.h"
+#include "results/ReportWriter.h"
 #include "results/SolutionTable.h"
 
 namespace velta {
@@ -52,16 +51,17 @@ TEST_F(ReportWriterTest, NothingSolvedGivesOneNoneLinePerNumber) {
   EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
 }
 
+// "\373" is byte 251, the square-root sign, which the file keeps raw.
 TEST_F(ReportWriterTest, SolvedLinesHoldTheDisplayTextWithByte251Raw) {
   SolutionTable table;
   ASSERT_EQ(table.CreateSolutionTable(24, nullptr), 0);
-  table.OfferSolution(6.0, 0, "\xfb" "4-!(4)-4/4");
-  table.OfferSolution(24.0, 0, "4-\xfb" "4-\xfb" "4+4!");
+  table.OfferSolution(6.0, 0, "\3734-!(4)-4/4");
+  table.OfferSolution(24.0, 0, "4-\3734-\3734+4!");
   ASSERT_EQ(WriteReport(table), 0);
 
   std::string expected = NothingSolved(24);
-  expected.replace(expected.find(FreeLine(6)), FreeLine(6).size(), "\xfb" "4-!(4)-4/4= 6 \r\n");
-  expected.replace(expected.find(FreeLine(24)), FreeLine(24).size(), "4-\xfb" "4-\xfb" "4+4!= 24 \r\n");
+  expected.replace(expected.find(FreeLine(6)), FreeLine(6).size(), "\3734-!(4)-4/4= 6 \r\n");
+  expected.replace(expected.find(FreeLine(24)), FreeLine(24).size(), "4-\3734-\3734+4!= 24 \r\n");
   EXPECT_EQ(Report(), expected);
 }
 
@@ -76,10 +76,10 @@ TEST_F(ReportWriterTest, LongerOldFileIsReplacedWhole) {
 TEST_F(ReportWriterTest, LargestTableEndsWithTheLineFor8192) {
   SolutionTable table;
   ASSERT_EQ(table.CreateSolutionTable(8192, nullptr), 0);
-  table.OfferSolution(8192.0, 0, "4/4^!(4)*\xfb" "4");
+  table.OfferSolution(8192.0, 0, "4/4^!(4)*\3734");
   ASSERT_EQ(WriteReport(table), 0);
   const std::string report = Report();
-  const std::string lastLine = "4/4^!(4)*\xfb" "4= 8192 \r\n";
+  const std::string lastLine = "4/4^!(4)*\3734= 8192 \r\n";
   // Every byte of the file, spanning many 512-byte blocks.
   EXPECT_EQ(report, NothingSolved(8191) + lastLine);
   EXPECT_EQ(report.substr(report.size() - 8), " 8192 \r\n");

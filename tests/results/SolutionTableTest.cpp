@@ -1,7 +1,5 @@
 // The solution table: which offered values earn a slot, the echo line, the
 // stored slot bytes, and the reservation of the block.
-#include "results/SolutionTable.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "results/SolutionTable.h"
 #include "runtime/ConsoleOut.h"
 
 namespace velta {
@@ -22,13 +21,15 @@ std::string Padded(std::string_view text) {
 
 const std::string kFreeSlot(kSlotWidth, '\0');
 
+// "\373" is byte 251, the square-root sign of the display texts.
+
 struct OfferCase {
   const char* label;
   double value;
   std::int16_t evalError;
   std::string_view displayText;
   const char* echo;  // the console bytes; empty when rejected
-  int slot;          // the slot that takes the text; 0 when rejected
+  int slot;  // the slot that takes the text; 0 when rejected
   // Offered first with the same value, so the case meets a taken slot.
   std::string_view earlierText = {};
 };
@@ -39,8 +40,8 @@ constexpr std::string_view k23Bytes = "-!(!(4)^!(4)^!(4)^!(4))";
 static_assert(k23Bytes.size() == 23, "the longest display text: its slot keeps 9 blanks");
 
 const OfferCase kOfferCases[] = {
-    {"seven", 7.0, 0, "4-4-!(4)+\xfb" "4", " 7 = 4-4-!(4)+\xfb" "4\r\n", 7},
-    {"n itself", 24.0, 0, "4-\xfb" "4-\xfb" "4+4!", " 24 = 4-\xfb" "4-\xfb" "4+4!\r\n", 24},
+    {"seven", 7.0, 0, "4-4-!(4)+\3734", " 7 = 4-4-!(4)+\3734\r\n", 7},
+    {"n itself", 24.0, 0, "4-\3734-\3734+4!", " 24 = 4-\3734-\3734+4!\r\n", 24},
     {"one", 1.0, 0, "4-4-4-!(4)", " 1 = 4-4-4-!(4)\r\n", 1},
     {"n plus one", 25.0, 0, "4+4!-4+4", "", 0},
     {"zero", 0.0, 0, "4-4-4+4", "", 0},
@@ -48,12 +49,12 @@ const OfferCase kOfferCases[] = {
     {"negative", -4.0, 0, "4-4-4-4", "", 0},
     {"fraction", 2.5, 0, "4/4+4/4", "", 0},
     {"huge", 1e300, 0, "4^4^4^4", "", 0},
-    {"with an error", 7.0, 6, "4-4-!(4)+\xfb" "4", "", 0},
+    {"with an error", 7.0, 6, "4-4-!(4)+\3734", "", 0},
     {"below seven", std::nextafter(7.0, 0.0), 0, "4+4-4/4", "", 0},
     {"above seven", std::nextafter(7.0, 8.0), 0, "4+4-4/4", "", 0},
     {"twenty-three bytes", 3.0, 0, k23Bytes, " 3 = -!(!(4)^!(4)^!(4)^!(4))\r\n", 3},
     // The first find keeps the slot: the second offer is silent and changes nothing.
-    {"slot taken", 7.0, 0, "4+4-4/4", "", 0, "4-4-!(4)+\xfb" "4"},
+    {"slot taken", 7.0, 0, "4+4-4/4", "", 0, "4-4-!(4)+\3734"},
 };
 
 class OfferSolutionTest : public ::testing::TestWithParam<OfferCase> {};
