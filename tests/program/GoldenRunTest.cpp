@@ -24,7 +24,8 @@ TEST_P(GoldenRun, TranscriptAndReportMatchByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenRun,
                          ::testing::Values(GoldenCase{"24\n", "N24.transcript", "N24.velta.txt"},
-                                           GoldenCase{"100\n", "N100.transcript", "N100.velta.txt"}));
+                                           GoldenCase{"100\n", "N100.transcript", "N100.velta.txt"},
+                                           GoldenCase{"8192\n", "N8192.transcript", "N8192.velta.txt"}));
 
 }  // namespace
 }  // namespace velta::test

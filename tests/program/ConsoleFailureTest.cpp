@@ -1,0 +1,96 @@
+// A console that refuses the program's output: standard output closed from the
+// start, or a pipe whose reader has gone. The run must fail, quickly, and never
+// put console bytes into the report file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "ChildProcess.h"
+#include "TestSupport.h"
+
+namespace velta::test {
+namespace {
+
+constexpr int kSigpipeStatus = 128 + SIGPIPE;
+
+// Either the run stopped before the report, or the report is exactly right.
+void ExpectNoConsoleBytesInReport(const TempDir& dir, const char* goldenReport) {
+  const std::string path = dir.File("velta.txt");
+  if (std::filesystem::exists(path)) {
+    EXPECT_EQ(ReadFile(path), Fixture(goldenReport));
+  }
+}
+
+TEST(ConsoleFailureTest, StandardOutputClosedAtStart) {
+  TempDir dir;
+  ChildOptions options = WithInput("24\n");
+  options.timeoutSeconds = 60;
+  const ChildResult run = RunChild(
+      [&] {
+        close(STDOUT_FILENO);
+        if (chdir(dir.Path().c_str()) != 0) _exit(126);
+        ExecProgram(VELTA_BINARY);
+      },
+      options);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.err, "Fatal error  57 \r\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  ExpectNoConsoleBytesInReport(dir, "N24.velta.txt");
+}
+
+struct ReaderGoneCase {
+  const char* label;
+  const char* input;
+  const char* report;
+  std::size_t closeAfter;  // bytes read before the reader goes
+  bool ignoreSigpipe;  // the program then sees the failing write itself
+};
+
+void PrintTo(const ReaderGoneCase& c, std::ostream* os) { *os << c.label; }
+
+const ReaderGoneCase kReaderGoneCases[] = {
+    {"before_the_prompt", "24\n", "N24.velta.txt", 0, false},
+    {"before_the_prompt_sigpipe_ignored", "24\n", "N24.velta.txt", 0, true},
+    // 40 bytes: the prompt and "? "; the search that follows writes far more.
+    {"after_the_prompt", "8192\n", "N8192.velta.txt", 40, false},
+    {"after_the_prompt_sigpipe_ignored", "8192\n", "N8192.velta.txt", 40, true},
+};
+
+class ReaderGoneTest : public ::testing::TestWithParam<ReaderGoneCase> {};
+
+TEST_P(ReaderGoneTest, RunFailsWithoutHanging) {
+  const ReaderGoneCase& c = GetParam();
+  TempDir dir;
+  ChildOptions options = WithInput(c.input);
+  options.closeOutputAfter = c.closeAfter;
+  options.timeoutSeconds = 60;
+  const ChildResult run = RunChild(
+      [&] {
+        if (c.ignoreSigpipe) signal(SIGPIPE, SIG_IGN);
+        if (chdir(dir.Path().c_str()) != 0) _exit(126);
+        ExecProgram(VELTA_BINARY);
+      },
+      options);
+  ASSERT_FALSE(run.timedOut) << "the program kept running after its console failed";
+  if (c.ignoreSigpipe) {
+    EXPECT_EQ(run.exitStatus, 1);
+  } else {
+    EXPECT_TRUE(run.exitStatus == 1 || run.exitStatus == kSigpipeStatus) << run.exitStatus;
+  }
+  if (run.exitStatus == 1) {
+    EXPECT_EQ(run.err, "Fatal error  57 \r\n");
+  }
+  ExpectNoConsoleBytesInReport(dir, c.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderGoneTest, ::testing::ValuesIn(kReaderGoneCases),
+                         [](const ::testing::TestParamInfo<ReaderGoneCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+}  // namespace
+}  // namespace velta::test
