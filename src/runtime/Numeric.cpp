@@ -58,7 +58,16 @@ bool ExactWholePower(double b, double y, bool negate, long double& result) {
   const int exponent = e * n;
   const int topBit = 63 - __builtin_clzll(p) + exponent;
   if (topBit > 16000 || topBit < -16000) return false;
-  long double r = std::ldexp(static_cast<long double>(p), exponent);
+  long double r;
+  if (exponent >= -1022 && exponent <= 1023) {
+    // The scale is a normal double, built from its bits; p * 2^exponent is exact.
+    const std::uint64_t scaleBits = static_cast<std::uint64_t>(exponent + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &scaleBits, sizeof scale);
+    r = static_cast<long double>(p) * static_cast<long double>(scale);
+  } else {
+    r = std::ldexp(static_cast<long double>(p), exponent);
+  }
   if (y < 0) r = 1.0L / r;
   result = negate ? -r : r;
   return true;
@@ -103,7 +112,8 @@ FaultCode PowerOf(double x, double y, long double& result) {
     if (magnitude < 1) return fault::kIllegalFunctionCall;
     if (magnitude >= 0x1p64) return fault::kIllegalFunctionCall;
     if (!IsWhole(y)) return fault::kIllegalFunctionCall;
-    const bool odd = std::fmod(magnitude, 2.0) == 1.0;
+    // From 2^53 up every double is even.
+    const bool odd = magnitude < 0x1p53 && (static_cast<std::int64_t>(magnitude) & 1) != 0;
     return ExponentialStep<kExactRoute>(std::fabs(x), y, odd, result);
   }
   if (x == 0) {
