@@ -13,6 +13,8 @@ bool Evaluator::SetEvalText(std::string_view text) {
   if (text.size() > kMaxEvalTextLength) return false;
   std::memcpy(evalText, text.data(), text.size());
   evalLength = static_cast<std::int16_t>(text.size());
+  evalText[evalLength] = ')';  // the scan's sentinel
+  scanPos = 1;
   return true;
 }
 
@@ -50,6 +52,7 @@ int Normalise(char* text, int length) {
 void Evaluate(Evaluator& ev, SolutionTable* table, std::string_view displayText) {
   // Upper-case and drop spaces in one pass; tabs and other blanks stay.
   ev.evalLength = static_cast<std::int16_t>(Normalise(ev.evalText, ev.evalLength));
+  ev.evalText[ev.evalLength] = ')';  // ends the token scan; never read as a token
   ev.calculationCount += 1;
   ev.evalError = 0;
   double value = 0;

@@ -36,7 +36,9 @@ struct Evaluator {
   // benchmarks, never read by the search.
   double skippedFaultCount = 0;
 
-  // Copies a text into evalText; false when it is longer than the store holds.
+  // Copies a text into evalText and starts the scan at its beginning; false when
+  // it is longer than the store holds. A text written into evalText directly is
+  // ready for Evaluate, which sets the scan up itself.
   bool SetEvalText(std::string_view text);
   std::string_view Token() const { return {tokenText, static_cast<std::size_t>(tokenLength)}; }
 };
@@ -62,7 +64,7 @@ inline std::uint8_t ClassOf(char c) { return kClassOf[static_cast<unsigned char>
 // Makes the next token of evalText current and advances scanPos past it. A byte
 // of no class where a token would start yields None and stays unread, so the
 // text ends there for the parser.
-inline void NextToken(Evaluator& ev) {
+[[gnu::always_inline]] inline void NextToken(Evaluator& ev) {
   using namespace scanner;
   const char* const text = ev.evalText;
   int pos = ev.scanPos;
@@ -80,11 +82,12 @@ inline void NextToken(Evaluator& ev) {
     return;
   }
   if (first == kNoClass) return;
-  // A number or word runs to the next operator character, whatever lies between.
+  // A number or word runs to the next operator character, whatever lies between;
+  // Evaluate leaves an operator character just past the end as a sentinel.
   const int start = pos;
   do {
     ++pos;
-  } while (pos <= ev.evalLength && ClassOf(text[pos - 1]) != kOperatorChar);
+  } while (ClassOf(text[pos - 1]) != kOperatorChar);
   ev.tokenLength = static_cast<std::int16_t>(pos - start);
   ev.scanPos = static_cast<std::int16_t>(pos);
   ev.tokenKind = first == kDigit ? TokenKind::Number : TokenKind::Word;
