@@ -210,6 +210,10 @@ ChildResult SearchInChild(const std::function<void()>& prepare) {
     ConsoleOut console(sink, ConsoleStyle::Stream);
     InstallProgramFaultHandler(&console);
     SetProgramConsole(&console);
+    // One call through the base before prepare() can use up the descriptors:
+    // a sanitizer build checks the dynamic type on the first such call, which
+    // needs a pipe.
+    static_cast<ConsoleSink&>(sink).WriteBytes("", 0);
     prepare();
     SearchForTarget(console, 24);
     EndProgram(kExitNormal);
@@ -235,7 +239,7 @@ TEST(ReportFailureTest, NoFreeFileDescriptor) {
     while (open("/dev/null", O_RDONLY) >= 0) {
     }
   });
-  EXPECT_EQ(run.out, BelowPrompt(ExpectedTranscript("N24.transcript", 67)));
+  EXPECT_EQ(run.out, BelowPrompt(ExpectedTranscript("N24.transcript", 67))) << run.err;
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("velta.txt")));
 }
