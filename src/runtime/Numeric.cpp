@@ -51,9 +51,12 @@ bool ExactWholePower(double b, double y, bool negate, long double& result) {
   m >>= zeros;
   e += zeros;
   const int n = static_cast<int>(k);
+  // m^n by squaring; any product past 64 bits leaves the case to the general method.
   std::uint64_t p = 1;
-  for (int i = 0; i < n; ++i) {
-    if (__builtin_mul_overflow(p, m, &p)) return false;
+  std::uint64_t square = m;
+  for (int rest = n; rest != 0; rest >>= 1) {
+    if ((rest & 1) != 0 && __builtin_mul_overflow(p, square, &p)) return false;
+    if (rest > 1 && __builtin_mul_overflow(square, square, &square)) return false;
   }
   const int exponent = e * n;
   const int topBit = 63 - __builtin_clzll(p) + exponent;
