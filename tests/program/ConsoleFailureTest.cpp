@@ -1,6 +1,7 @@
-// A console that refuses the program's output: standard output closed from the
-// start, or a pipe whose reader has gone. The run must fail, quickly, and never
-// put console bytes into the report file.
+// A console that refuses the program's output: standard output closed or full
+// from the start, or a pipe whose reader has gone. The run must fail, quickly,
+// and never put console bytes into the report file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,22 +26,49 @@ void ExpectNoConsoleBytesInReport(const TempDir& dir, const char* goldenReport) 
   }
 }
 
-TEST(ConsoleFailureTest, StandardOutputClosedAtStart) {
+// Standard output that takes no byte from the start: closed, or a full device.
+struct RefusingOutputCase {
+  const char* label;
+  void (*setUp)();
+};
+
+void PrintTo(const RefusingOutputCase& c, std::ostream* os) { *os << c.label; }
+
+const RefusingOutputCase kRefusingOutputCases[] = {
+    {"closed", [] { close(STDOUT_FILENO); }},
+    {"full_device",
+     [] {
+       const int full = open("/dev/full", O_WRONLY);
+       if (full < 0) _exit(125);
+       dup2(full, STDOUT_FILENO);
+       close(full);
+     }},
+};
+
+class RefusingOutputTest : public ::testing::TestWithParam<RefusingOutputCase> {};
+
+TEST_P(RefusingOutputTest, FatalLineGoesToStandardError) {
   TempDir dir;
   ChildOptions options = WithInput("24\n");
   options.timeoutSeconds = 60;
   const ChildResult run = RunChild(
       [&] {
-        close(STDOUT_FILENO);
+        GetParam().setUp();
         if (chdir(dir.Path().c_str()) != 0) _exit(126);
         ExecProgram(VELTA_BINARY);
       },
       options);
   ASSERT_FALSE(run.timedOut);
+  if (run.exitStatus == 125) GTEST_SKIP() << "no /dev/full on this machine";
   EXPECT_EQ(run.err, "Fatal error  57 \r\n");
   EXPECT_EQ(run.exitStatus, 1);
   ExpectNoConsoleBytesInReport(dir, "N24.velta.txt");
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, RefusingOutputTest, ::testing::ValuesIn(kRefusingOutputCases),
+                         [](const ::testing::TestParamInfo<RefusingOutputCase>& info) {
+                           return std::string(info.param.label);
+                         });
 
 struct ReaderGoneCase {
   const char* label;
