@@ -21,8 +21,6 @@ std::string Padded(std::string_view text) {
 
 const std::string kFreeSlot(kSlotWidth, '\0');
 
-// "\373" is byte 251, the square-root sign of the display texts.
-
 struct OfferCase {
   const char* label;
   double value;
@@ -39,6 +37,7 @@ void PrintTo(const OfferCase& c, std::ostream* os) { *os << c.label; }
 constexpr std::string_view k23Bytes = "-!(!(4)^!(4)^!(4)^!(4))";
 static_assert(k23Bytes.size() == 23, "the longest display text: its slot keeps 9 blanks");
 
+// "\373" is byte 251, the square-root sign of the display texts.
 const OfferCase kOfferCases[] = {
     {"seven", 7.0, 0, "4-4-!(4)+\3734", " 7 = 4-4-!(4)+\3734\r\n", 7},
     {"n itself", 24.0, 0, "4-\3734-\3734+4!", " 24 = 4-\3734-\3734+4!\r\n", 24},

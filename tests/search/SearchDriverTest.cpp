@@ -2,7 +2,6 @@
 // agreement between echo lines and report lines, the early stop at the exact
 // candidate that completes the table, and the fatal path of a failed table.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
