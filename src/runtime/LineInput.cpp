@@ -17,6 +17,12 @@ LineStatus StreamLineReader::ReadLine(ConsoleOut& console, std::string& line) {
   for (;;) {
     if (next_ == size_) {
       if (ended_) break;
+      if (breakCheck_ != nullptr && breakCheck_()) {
+        // What was read of the line stays on the screen, "*Break*" after it.
+        if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
+        console.WriteRaw(line);
+        return LineStatus::Break;
+      }
       const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {

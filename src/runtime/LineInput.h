@@ -19,15 +19,21 @@ class ConsoleIn {
   virtual LineStatus ReadLine(ConsoleOut& console, std::string& line) = 0;
 };
 
+// Asked before every read and after an interrupted one: true ends the line
+// with Break (Ctrl-C while the line was being read).
+using BreakCheck = bool (*)();
+
 // A line from a descriptor that is not a raw terminal: up to LF, a CR before the
 // LF dropped, at most 255 bytes kept; the line is echoed as if it were typed.
 class StreamLineReader : public ConsoleIn {
  public:
   explicit StreamLineReader(int fd) : fd_(fd) {}
   LineStatus ReadLine(ConsoleOut& console, std::string& line) override;
+  void SetBreakCheck(BreakCheck check) { breakCheck_ = check; }
 
  private:
   int fd_;
+  BreakCheck breakCheck_ = nullptr;
   char buffer_[512];
   std::size_t size_ = 0;
   std::size_t next_ = 0;

@@ -1,13 +1,206 @@
 #include "runtime/Terminal.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <ctime>
+
 #include "runtime/ConsoleOut.h"
+#include "runtime/LineEditor.h"
 #include "runtime/LineInput.h"
 #include "runtime/ProgramEnd.h"
 
 namespace velta {
+
+namespace {
+
+constexpr unsigned char kCtrlC = 0x03;
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The terminal as the signal handlers see it. The descriptor and the original
+// mode are set before any handler is installed; the rest are single flags.
+struct TerminalState {
+  int inputFd = -1;  // standard input, when it is a terminal
+  termios originalMode{};
+  bool keyboardLine = false;  // the line editor reads the lines
+  volatile sig_atomic_t rawMode = 0;
+  volatile sig_atomic_t readingLine = 0;
+  volatile sig_atomic_t breakRequested = 0;
+  volatile sig_atomic_t resetAttributes = 0;  // ESC[0m on the way out
+};
+TerminalState terminal;
+
+// Safe in a signal handler: tcsetattr only.
+void RestoreInputMode() {
+  if (terminal.rawMode == 0) return;
+  ::tcsetattr(terminal.inputFd, TCSANOW, &terminal.originalMode);
+  terminal.rawMode = 0;
+}
+
+// Keys one at a time, no echo, Ctrl-C and Ctrl-S as plain bytes. Output
+// processing stays as it was: the console writes its own CR LF.
+void EnterRawMode() {
+  termios raw = terminal.originalMode;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  terminal.rawMode = 1;
+  ::tcsetattr(terminal.inputFd, TCSANOW, &raw);
+}
+
+bool BreakRequested() { return terminal.breakRequested != 0; }
+
+void EndOnSignal(int signal) {
+  if (signal == SIGINT && terminal.readingLine != 0) {
+    // The interrupted read returns and the reader ends the line with a Break.
+    terminal.breakRequested = 1;
+    return;
+  }
+  RestoreInputMode();
+  // A terminal that hung up takes no more output.
+  if (signal != SIGHUP && terminal.resetAttributes != 0) {
+    const ssize_t ignored = ::write(STDOUT_FILENO, "\x1b[0m", 4);
+    (void)ignored;
+  }
+  ::_exit(128 + signal);  // 130 for Ctrl-C
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = EndOnSignal;
+  ::sigemptyset(&action.sa_mask);
+  for (const int signal : kEndSignals) ::sigaddset(&action.sa_mask, signal);
+  // No SA_RESTART: a read interrupted by Ctrl-C must come back to the reader.
+  action.sa_flags = 0;
+  for (const int signal : kEndSignals) {
+    struct sigaction previous {};
+    ::sigaction(signal, nullptr, &previous);
+    // A signal ignored by whoever started the program (nohup) stays ignored.
+    if (previous.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+// The time in which a line is being read: a SIGINT there is a Break for the
+// reader rather than an immediate end.
+class ReadingLine {
+ public:
+  ReadingLine() {
+    terminal.breakRequested = 0;
+    terminal.readingLine = 1;
+  }
+  ~ReadingLine() { terminal.readingLine = 0; }
+  ReadingLine(const ReadingLine&) = delete;
+  ReadingLine& operator=(const ReadingLine&) = delete;
+};
+
+int TerminalWidth() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return ConsoleOut::kWidth;
+}
+
+// Lines typed on the terminal, through the line editor in raw mode.
+class KeyboardLineReader final : public ConsoleIn {
+ public:
+  explicit KeyboardLineReader(int fd) : fd_(fd) {}
+
+  LineStatus ReadLine(ConsoleOut& console, std::string& line) override {
+    ReadingLine reading;
+    editor_.Begin(console.Column(), TerminalWidth(), console.Style() == ConsoleStyle::Terminal);
+    EnterRawMode();
+    console.Flush();  // the prompt shows once keys are taken
+    LineStatus status = LineStatus::EndOfInput;
+    for (bool done = false; !done;) {
+      unsigned char byte = 0;
+      const ssize_t got = ::read(fd_, &byte, 1);
+      if (got < 0 && errno == EINTR) {
+        if (!BreakRequested()) continue;
+        byte = kCtrlC;  // a SIGINT from elsewhere counts as the key
+      } else if (got <= 0) {
+        break;  // the terminal is gone
+      }
+      switch (editor_.Feed(console, byte)) {
+        case EditAction::Enter:
+          status = LineStatus::Complete;
+          done = true;
+          break;
+        case EditAction::Break:
+          status = LineStatus::Break;
+          done = true;
+          break;
+        case EditAction::EndOfInput:
+          status = LineStatus::EndOfInput;
+          done = true;
+          break;
+        case EditAction::None:
+        case EditAction::Refused:
+          break;
+      }
+      console.Flush();
+    }
+    RestoreInputMode();
+    if (status == LineStatus::Complete) {
+      line.assign(editor_.Line());
+      console.WriteLineEnd();
+    }
+    return status;
+  }
+
+ private:
+  int fd_;
+  LineEditor editor_;
+};
+
+// Lines from a pipe, a file or a terminal in its own line mode; Ctrl-C while
+// one is read ends it with a Break.
+class StreamInput final : public ConsoleIn {
+ public:
+  explicit StreamInput(int fd) : stream_(fd) { stream_.SetBreakCheck(BreakRequested); }
+
+  LineStatus ReadLine(ConsoleOut& console, std::string& line) override {
+    LineStatus status;
+    {
+      ReadingLine reading;
+      status = stream_.ReadLine(console, line);
+    }
+    // A Ctrl-C that came while the line was being echoed still counts.
+    if (status == LineStatus::Complete && BreakRequested()) return LineStatus::Break;
+    return status;
+  }
+
+ private:
+  StreamLineReader stream_;
+};
+
+void Pause(long nanoseconds) {
+  timespec rest{0, nanoseconds};
+  while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
+}
+
+// After "*Break*" on the terminal: the key wait that lets the text be read.
+void WaitForKey(ConsoleOut& console) {
+  console.WriteLineEnd();
+  console.WriteText("Hit any key to return to system");
+  EnterRawMode();
+  console.Flush();
+  Pause(500'000'000);
+  // Only a key pressed after the pause ends the wait.
+  ::tcflush(terminal.inputFd, TCIFLUSH);
+  unsigned char key = 0;
+  while (::read(terminal.inputFd, &key, 1) < 0 && errno == EINTR) {
+  }
+  RestoreInputMode();
+  console.WriteLineEnd();
+}
+
+}  // namespace
 
 void PrepareStandardStreams() {
   // A closed stream is held by /dev/null opened the wrong way round: reads end
@@ -23,13 +216,27 @@ void PrepareStandardStreams() {
   }
 }
 
-ConsoleIn& OpenProgramInput(ConsoleOut&) {
-  static StreamLineReader reader(STDIN_FILENO);
-  return reader;
+ConsoleIn& OpenProgramInput(ConsoleOut& console) {
+  terminal.resetAttributes = console.Style() == ConsoleStyle::Terminal ? 1 : 0;
+  if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &terminal.originalMode) == 0) {
+    terminal.inputFd = STDIN_FILENO;
+    SetTerminalRestore(RestoreInputMode);
+  }
+  InstallSignalHandlers();
+  if (terminal.inputFd >= 0 && console.IsTerminal()) {
+    static KeyboardLineReader keyboard(STDIN_FILENO);
+    terminal.keyboardLine = true;
+    return keyboard;
+  }
+  static StreamInput stream(STDIN_FILENO);
+  return stream;
 }
 
 void BreakProgram(ConsoleOut& console) {
+  // Keys typed ahead of the Ctrl-C go with it.
+  if (terminal.inputFd >= 0) ::tcflush(terminal.inputFd, TCIFLUSH);
   console.WriteRaw("*Break*");
+  if (terminal.keyboardLine) WaitForKey(console);
   EndProgram(kExitBreak);
 }
 
