@@ -1,0 +1,192 @@
+// The line editor's key step, driven with byte sequences; its echo is run
+// through a screen model to see what the user would see.
+#include "runtime/LineEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ScreenModel.h"
+#include "runtime/ConsoleOut.h"
+#include "runtime/LineInput.h"
+
+namespace velta::test {
+namespace {
+
+constexpr char kPrompt[] = "Enter solutions to search for(24-8192)? ";
+
+class EditorOnScreen {
+ public:
+  EditorOnScreen(std::string prompt, int width, ConsoleStyle style)
+      : prompt_(std::move(prompt)), width_(width), console_(sink_, style), screen_(width) {
+    console_.WriteRaw(prompt_);
+    editor_.Begin(console_.Column(), width, style == ConsoleStyle::Terminal);
+    Show();
+  }
+
+  EditAction Type(std::string_view keys) {
+    EditAction last = EditAction::None;
+    for (const char c : keys) {
+      last = editor_.Feed(console_, static_cast<unsigned char>(c));
+      if (last == EditAction::Refused) ++refused_;
+    }
+    Show();
+    return last;
+  }
+
+  // The screen holds the prompt and the line, wrapped at the width, and the
+  // cursor stands on the editor's cursor position.
+  void ExpectShown(const std::string& context) const {
+    const std::string text = prompt_ + std::string(editor_.Line());
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < text.size(); at += static_cast<std::size_t>(width_)) {
+      std::string row = text.substr(at, static_cast<std::size_t>(width_));
+      while (!row.empty() && row.back() == ' ') row.pop_back();
+      rows.push_back(row);
+    }
+    EXPECT_EQ(screen_.Rows(), rows) << context;
+    EXPECT_EQ(screen_.CursorOffset(), static_cast<int>(prompt_.size() + editor_.Cursor()))
+        << context;
+  }
+
+  const LineEditor& Editor() const { return editor_; }
+  const ScreenModel& Screen() const { return screen_; }
+  int Refused() const { return refused_; }
+  bool WroteEscape() const { return wroteEscape_; }
+
+ private:
+  void Show() {
+    console_.Flush();
+    if (sink_.bytes.find('\x1b') != std::string::npos) wroteEscape_ = true;
+    screen_.Feed(sink_.bytes);
+    sink_.bytes.clear();
+  }
+
+  std::string prompt_;
+  int width_;
+  StringSink sink_;
+  ConsoleOut console_;
+  LineEditor editor_;
+  ScreenModel screen_;
+  int refused_ = 0;
+  bool wroteEscape_ = false;
+};
+
+struct KeyCase {
+  const char* name;
+  const char* keys;
+  const char* line;
+  std::size_t cursor;
+  EditAction last;
+  int refused;
+};
+
+class EditingKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(EditingKeys, LineCursorAndScreen) {
+  const KeyCase& c = GetParam();
+  EditorOnScreen run(kPrompt, 80, ConsoleStyle::Terminal);
+  EXPECT_EQ(run.Type(c.keys), c.last);
+  EXPECT_EQ(run.Editor().Line(), c.line);
+  EXPECT_EQ(run.Editor().Cursor(), c.cursor);
+  EXPECT_EQ(run.Refused(), c.refused);
+  EXPECT_EQ(run.Screen().Beeps(), c.refused);
+  run.ExpectShown(c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EditingKeys,
+    ::testing::Values(
+        KeyCase{"Typed", "245", "245", 3, EditAction::None, 0},
+        KeyCase{"Backspace", "25\x7f" "4", "24", 2, EditAction::None, 0},
+        KeyCase{"CtrlHIsBackspace", "25\x08" "4", "24", 2, EditAction::None, 0},
+        KeyCase{"BackspaceAtStart", "\x7f" "24", "24", 2, EditAction::None, 0},
+        KeyCase{"BackspaceInside", "245\x1b[D\x7f", "25", 1, EditAction::None, 0},
+        KeyCase{"LeftThenInsert", "24\x1b[D" "1", "214", 2, EditAction::None, 0},
+        KeyCase{"LeftStopsAtStart", "\x1b[D2\x1b[D\x1b[D" "1", "12", 1, EditAction::None, 0},
+        KeyCase{"ApplicationArrows", "24\x1bOD\x1bOD\x1bOC" "1", "214", 2, EditAction::None, 0},
+        KeyCase{"RightStopsAtEnd", "24\x1b[C" "5", "245", 3, EditAction::None, 0},
+        KeyCase{"HomeAndEnd", "45\x1b[H" "2" "\x1b[F" "6", "2456", 4, EditAction::None, 0},
+        KeyCase{"NumberedHomeAndEnd", "45\x1b[1~" "2" "\x1b[4~" "6", "2456", 4, EditAction::None, 0},
+        KeyCase{"ApplicationHomeAndEnd", "45\x1bOH" "2" "\x1bOF" "6", "2456", 4, EditAction::None, 0},
+        KeyCase{"CtrlAAndCtrlE", "45\x01" "2" "\x05" "6", "2456", 4, EditAction::None, 0},
+        KeyCase{"Delete", "245\x1b[H\x1b[3~", "45", 0, EditAction::None, 0},
+        KeyCase{"DeleteAtEnd", "24\x1b[3~", "24", 2, EditAction::None, 0},
+        KeyCase{"CtrlDDeletesInALine", "245\x01\x04", "45", 0, EditAction::None, 0},
+        KeyCase{"ModifiedArrowStillMoves", "24\x1b[1;5D" "1", "214", 2, EditAction::None, 0},
+        KeyCase{"OtherKeysIgnored", "2\x1b[A\x1b[B\x1b[5~\x1b[2;3~\x07" "4", "24", 2,
+                EditAction::None, 0},
+        KeyCase{"LoneEscapeDropped", "2\x1b" "4", "24", 2, EditAction::None, 0},
+        KeyCase{"NonAsciiRefused", "2\xc3\xa9" "4", "24", 2, EditAction::None, 2},
+        KeyCase{"EnterFromInsideTheLine", "24\x1b[D\r", "24", 2, EditAction::Enter, 0},
+        KeyCase{"LineFeedIsEnter", "24\n", "24", 2, EditAction::Enter, 0},
+        KeyCase{"CtrlCLeavesCursorAtEnd", "24\x1b[H\x03", "24", 2, EditAction::Break, 0},
+        KeyCase{"CtrlCInsideEscape", "24\x1b[\x03", "24", 2, EditAction::Break, 0},
+        KeyCase{"CtrlDOnEmptyLine", "\x04", "", 0, EditAction::EndOfInput, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineLimit, The256thCharacterIsRefusedWithABeep) {
+  EditorOnScreen run(kPrompt, 80, ConsoleStyle::Terminal);
+  const std::string full(kMaxLineLength, '1');
+  EXPECT_EQ(run.Type(full), EditAction::None);
+  EXPECT_EQ(run.Screen().Beeps(), 0);
+  EXPECT_EQ(run.Type("2"), EditAction::Refused);
+  EXPECT_EQ(run.Type("\x1b[H" "3"), EditAction::Refused);  // nor inside the line
+  EXPECT_EQ(run.Screen().Beeps(), 2);
+  EXPECT_EQ(run.Editor().Line(), full);
+  run.ExpectShown("full line");
+  EXPECT_EQ(run.Type("\x1b[F\x7f" "4"), EditAction::None);  // room again after a Backspace
+  EXPECT_EQ(run.Editor().Line(), std::string(kMaxLineLength - 1, '1') + "4");
+  run.ExpectShown("after backspace");
+}
+
+// Edits across row ends, where the screen cursor wraps: a fixed random walk of
+// keys with the screen checked after every key.
+TEST(WrappedLine, ScreenFollowsEveryKeyAcrossRows) {
+  const std::vector<std::string> keys = {"a", "b", "7", "\x7f", "\x1b[D", "\x1b[C",
+                                         "\x1b[H", "\x1b[F", "\x1b[3~"};
+  for (const int width : {20, 80}) {
+    EditorOnScreen run("? ", width, ConsoleStyle::Terminal);
+    std::mt19937 random(width);
+    for (int step = 0; step < 3000; ++step) {
+      // Mostly characters early on, so that the line grows over several rows.
+      const std::size_t pick = step < 400 && random() % 2 == 0 ? 0 : random() % keys.size();
+      run.Type(keys[pick]);
+      run.ExpectShown("width " + std::to_string(width) + " step " + std::to_string(step));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+TEST(WrappedLine, LineThatEndsAtTheLastColumn) {
+  // "? " and 18 characters fill a row of 20: the cursor waits to wrap.
+  const std::string row(18, '5');
+  for (const char* keys : {"\x7f", "\x1b[D" "x", "\x1b[H\x1b[F" "y", "\x1b[D\x1b[3~", "z\x7f\x7f"}) {
+    EditorOnScreen run("? ", 20, ConsoleStyle::Terminal);
+    run.Type(row);
+    run.ExpectShown("filled row");
+    run.Type(keys);
+    run.ExpectShown(keys);
+  }
+}
+
+// Without escape sequences the editor still edits a line that fits its row.
+TEST(PlainTerminal, EditsWithBackspacesAndRewritesOnly) {
+  const std::vector<std::string> keys = {"1", "2", "\x7f", "\x1b[D", "\x1b[C",
+                                         "\x1b[H", "\x1b[F", "\x1b[3~"};
+  EditorOnScreen run(kPrompt, 80, ConsoleStyle::TerminalPlain);
+  std::mt19937 random(7);
+  for (int step = 0; step < 2000; ++step) {
+    std::size_t pick = random() % keys.size();
+    if (pick < 2 && run.Editor().Line().size() >= 30) pick = 2;
+    run.Type(keys[pick]);
+    run.ExpectShown("step " + std::to_string(step));
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_FALSE(run.WroteEscape());
+}
+
+}  // namespace
+}  // namespace velta::test

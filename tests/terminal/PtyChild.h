@@ -1,0 +1,64 @@
+#pragma once
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace velta::test {
+
+// A child process on the slave side of a fresh pseudo-terminal of 80 columns:
+// its standard input, output and error are the terminal, which is also its
+// controlling terminal, so Ctrl-C typed there raises SIGINT. The child starts
+// with default signal handling, TERM as given (unset when empty) and `workDir`
+// as working directory when one is given, then runs `body`. Every wait is
+// bounded; a child still running when the object goes is killed.
+class PtyChild {
+ public:
+  PtyChild(const std::function<void()>& body, const std::string& term,
+           const std::string& workDir = "");
+  ~PtyChild();
+  PtyChild(const PtyChild&) = delete;
+  PtyChild& operator=(const PtyChild&) = delete;
+
+  // A body that runs the built program.
+  static std::function<void()> Program();
+
+  // Keys typed on the terminal.
+  void Type(std::string_view keys);
+  // Reads the terminal until its output holds `text`; false at the timeout.
+  bool WaitForOutput(std::string_view text, int timeoutMs = 10000);
+  // Reads the terminal until the child has ended; false at the timeout.
+  bool WaitForExit(int timeoutMs = 10000);
+  // Waits, without reading the terminal, until the child is asleep, as it is
+  // when the terminal takes no more of its output.
+  bool WaitUntilBlocked(int timeoutMs = 5000);
+  bool Running();
+
+  void Signal(int signal);
+  // Closes the master side: the terminal goes away under the child.
+  void CloseTerminal();
+
+  termios Mode() const;  // the terminal's mode now
+  const termios& StartMode() const { return startMode_; }  // before the child ran
+  const std::string& Output() const { return output_; }
+  int ExitStatus() const { return exitStatus_; }  // exit code, or 128 + signal
+
+ private:
+  // One wait for output and one read; false when the terminal has ended.
+  bool ReadSome(int timeoutMs);
+  bool Reap(int flags);
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int exitStatus_ = -1;
+  termios startMode_{};
+  std::string output_;
+};
+
+// True when two terminal modes agree in every flag and control character.
+bool SameMode(const termios& a, const termios& b);
+
+}  // namespace velta::test

@@ -1,0 +1,80 @@
+// The console's bytes on a terminal: colours, clearing, code page 437 as UTF-8,
+// and nothing of that on a terminal that takes no escape sequences.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/ConsoleOut.h"
+
+namespace velta::test {
+namespace {
+
+struct ColorCase {
+  int foreground;
+  const char* sequence;
+};
+
+TEST(TerminalConsole, ColorPairsAsSgrSequences) {
+  for (const ColorCase c : {ColorCase{15, "\x1b[97;40m"}, ColorCase{14, "\x1b[93;40m"},
+                            ColorCase{7, "\x1b[37;40m"}}) {
+    StringSink sink;
+    ConsoleOut console(sink, ConsoleStyle::Terminal);
+    console.SetColor(c.foreground, 0);
+    console.Flush();
+    EXPECT_EQ(sink.bytes, c.sequence) << c.foreground;
+    EXPECT_EQ(console.Column(), 0);
+  }
+}
+
+TEST(TerminalConsole, ClearScreenAndFinish) {
+  StringSink sink;
+  ConsoleOut console(sink, ConsoleStyle::Terminal);
+  console.WriteText("abc");
+  console.ClearScreen();
+  EXPECT_EQ(console.Column(), 0);
+  console.Finish();
+  EXPECT_EQ(sink.bytes, "abc\x1b[40m\x1b[2J\x1b[H\x1b[0m");
+}
+
+struct GlyphCase {
+  unsigned char byte;
+  const char* utf8;
+};
+
+TEST(TerminalConsole, CodePage437AsUtf8OneColumnEach) {
+  for (const GlyphCase c : {GlyphCase{251, "\xe2\x88\x9a"}, GlyphCase{128, "\xc3\x87"},
+                            GlyphCase{176, "\xe2\x96\x91"}, GlyphCase{255, "\xc2\xa0"}}) {
+    StringSink sink;
+    ConsoleOut console(sink, ConsoleStyle::Terminal);
+    console.WriteText(std::string(1, static_cast<char>(c.byte)) + "4");
+    console.Flush();
+    EXPECT_EQ(sink.bytes, std::string(c.utf8) + "4") << int{c.byte};
+    EXPECT_EQ(console.Column(), 2);
+  }
+}
+
+TEST(TerminalConsole, FitRuleCountsCharactersNotUtf8Bytes) {
+  StringSink sink;
+  ConsoleOut console(sink, ConsoleStyle::Terminal);
+  console.WriteText(std::string(78, static_cast<char>(251)));
+  console.WriteText("abc");  // 78 + 3 does not fit in 80: a line end first
+  console.Flush();
+  EXPECT_EQ(sink.bytes.substr(sink.bytes.size() - 6), "\x9a\r\nabc");
+}
+
+TEST(PlainTerminal, WritesNoEscapeSequence) {
+  StringSink sink;
+  ConsoleOut console(sink, ConsoleStyle::TerminalPlain);
+  console.WriteText("Enter");
+  console.SetColor(15, 0);
+  console.ClearScreen();
+  console.WriteText("\xfb" "4");
+  console.SetColor(14, 0);
+  console.WriteLineEnd();
+  console.SetColor(7, 0);
+  console.Finish();
+  EXPECT_EQ(sink.bytes, "Enter\xe2\x88\x9a" "4\r\n");
+}
+
+}  // namespace
+}  // namespace velta::test
