@@ -51,6 +51,8 @@ constexpr ColorCode kForegrounds[] = {{15, "97"}, {14, "93"}, {7, "37"}};
 NumberText FormatNumber(double value, NumberKind kind) {
   NumberText out;
   auto put = [&out](char c) { out.bytes[out.length++] = c; };
+  // A Single is widened from its own format first: the sign is that of the single.
+  if (kind == NumberKind::Single) value = static_cast<double>(static_cast<float>(value));
   put(value < 0 ? '-' : ' ');
   if (kind == NumberKind::Integer16) {
     char digits[8];
@@ -58,7 +60,6 @@ NumberText FormatNumber(double value, NumberKind kind) {
     for (int i = 0; i < n; ++i) put(digits[i]);
     return out;
   }
-  if (kind == NumberKind::Single) value = static_cast<double>(static_cast<float>(value));
   const KindRules rules = RulesOf(kind);
   const double magnitude = std::fabs(value);
 

@@ -78,6 +78,7 @@ TEST(FormatNumberTest, RoundingAndNotation) {
       {0x1p-1074, D, " 4.94065645841247D-324"},
       {DBL_MAX, D, " 1.79769313486232D+308"},
       {12345678, S, " 1.234568E+07"},
+      {-1e-50, S, " 0"},  // too small for a single: its sign goes with it
       {16777217, S, " 1.677722E+07"},  // 2^24 + 1 is not a single
       {1234567, S, " 1234567"},
       // Values just below a power of ten.
