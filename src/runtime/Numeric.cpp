@@ -30,11 +30,14 @@ FaultCode SquareRootInExtended(double v, double& out) {
 
 namespace {
 
+__extension__ typedef unsigned __int128 Wide;
+
 // b^y for a whole exponent, computed exactly in integers: b = m * 2^e with m
-// odd, so b^k = m^k * 2^(e*k), exact in extended whenever m^k fits 64 bits, and
-// b^-k is its reciprocal, rounded once. Both are the correctly rounded extended
-// result. Exponents of the result near the extended range's ends, where the
-// thresholds of the exponential step decide, are left to it.
+// odd, so b^k = m^k * 2^(e*k). Up to 64 bits m^k is exact in extended; up to 128
+// bits it is rounded once on conversion; b^-k is the reciprocal of an exact m^k,
+// rounded once. Each is the correctly rounded extended result. Exponents of the
+// result near the extended range's ends, where the thresholds of the
+// exponential step decide, are left to it.
 bool ExactWholePower(double b, double y, bool negate, long double& result) {
   const double k = std::fabs(y);
   if (k > 64 || !IsWhole(y)) return false;
@@ -51,25 +54,29 @@ bool ExactWholePower(double b, double y, bool negate, long double& result) {
   m >>= zeros;
   e += zeros;
   const int n = static_cast<int>(k);
-  // m^n by squaring; any product past 64 bits leaves the case to the general method.
-  std::uint64_t p = 1;
-  std::uint64_t square = m;
+  // m^n by squaring; a product past 128 bits leaves the case to the general method.
+  Wide p = 1;
+  Wide square = m;
   for (int rest = n; rest != 0; rest >>= 1) {
     if ((rest & 1) != 0 && __builtin_mul_overflow(p, square, &p)) return false;
     if (rest > 1 && __builtin_mul_overflow(square, square, &square)) return false;
   }
+  const auto high = static_cast<std::uint64_t>(p >> 64);
+  if (high != 0 && y < 0) return false;  // its reciprocal would be rounded twice
+  const int bitLength = high != 0 ? 128 - __builtin_clzll(high) : 64 - __builtin_clzll(static_cast<std::uint64_t>(p));
   const int exponent = e * n;
-  const int topBit = 63 - __builtin_clzll(p) + exponent;
+  const int topBit = bitLength - 1 + exponent;
   if (topBit > 16000 || topBit < -16000) return false;
+  const long double significand = static_cast<long double>(p);
   long double r;
   if (exponent >= -1022 && exponent <= 1023) {
-    // The scale is a normal double, built from its bits; p * 2^exponent is exact.
+    // The scale is a normal double, built from its bits; the product is exact.
     const std::uint64_t scaleBits = static_cast<std::uint64_t>(exponent + 1023) << 52;
     double scale;
     std::memcpy(&scale, &scaleBits, sizeof scale);
-    r = static_cast<long double>(p) * static_cast<long double>(scale);
+    r = significand * static_cast<long double>(scale);
   } else {
-    r = std::ldexp(static_cast<long double>(p), exponent);
+    r = std::ldexp(significand, exponent);
   }
   if (y < 0) r = 1.0L / r;
   result = negate ? -r : r;
