@@ -15,9 +15,8 @@ FaultCode ToInteger16(double v, std::int16_t& out) {
   return fault::kNone;
 }
 
-FaultCode ToInteger32(double v, std::int32_t& out) {
-  // A whole value needs no rounding.
-  const double r = IsWhole(v) ? v : std::nearbyint(v);
+FaultCode ToInteger32ByRounding(double v, std::int32_t& out) {
+  const double r = std::nearbyint(v);
   if (r < -2147483648.0 || r > 2147483647.0) return fault::kOverflow;
   out = static_cast<std::int32_t>(r);
   return fault::kNone;

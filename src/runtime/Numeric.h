@@ -74,7 +74,14 @@ inline bool IsWhole(double v) {
 
 // Round half to even, then the range check of the target type.
 FaultCode ToInteger16(double v, std::int16_t& out);
-FaultCode ToInteger32(double v, std::int32_t& out);
+FaultCode ToInteger32ByRounding(double v, std::int32_t& out);
+inline FaultCode ToInteger32(double v, std::int32_t& out) {
+  // A whole value needs no rounding.
+  if (!IsWhole(v)) return ToInteger32ByRounding(v, out);
+  if (v < -2147483648.0 || v > 2147483647.0) return fault::kOverflow;
+  out = static_cast<std::int32_t>(v);
+  return fault::kNone;
+}
 
 // Correctly rounded in extended, then to double; the root of -0 is -0.
 FaultCode SquareRootInExtended(double v, double& out);
