@@ -265,7 +265,15 @@ void ConsoleOut::WriteRaw(std::string_view bytes) {
   Advance(bytes.size());
 }
 
-void ConsoleOut::WriteControl(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
+void ConsoleOut::WriteControl(std::string_view bytes, int columnsBack) {
+  Append(bytes.data(), bytes.size());
+  column_ -= columnsBack;
+  if (IsTerminal()) {
+    column_ = (column_ % kWidth + kWidth) % kWidth;
+  } else if (column_ < 0) {
+    column_ = 0;
+  }
+}
 
 void ConsoleOut::Finish() {
   if (style_ == ConsoleStyle::Terminal) Append("\x1b[0m", 4);

@@ -73,8 +73,9 @@ class ConsoleOut {
   // Bytes at the cursor with no fit rule: the "? " of the line input and the
   // characters echoed as they are typed.
   void WriteRaw(std::string_view bytes);
-  // Terminal control bytes that take no column (cursor moves, BEL).
-  void WriteControl(std::string_view bytes);
+  // Terminal control bytes that take no column (BEL), or that take the cursor
+  // back along the line by `columnsBack` characters (the line editor's moves).
+  void WriteControl(std::string_view bytes, int columnsBack = 0);
 
   void Flush();
   // The end of the program on this console: the attributes reset, all flushed.

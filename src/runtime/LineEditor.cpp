@@ -1,6 +1,7 @@
 #include "runtime/LineEditor.h"
 
 #include <cstdio>
+#include <string>
 
 #include "runtime/ConsoleOut.h"
 #include "runtime/LineInput.h"
@@ -204,6 +205,7 @@ void LineEditor::Redraw(ConsoleOut& console, std::size_t end, int blanks) {
 
 void LineEditor::MoveBack(ConsoleOut& console, std::size_t target) {
   if (target >= shown_) return;
+  const int back = static_cast<int>(shown_ - target);
   const int here = startColumn_ + static_cast<int>(shown_);
   const int there = startColumn_ + static_cast<int>(target);
   int row = here / width_;
@@ -214,28 +216,32 @@ void LineEditor::MoveBack(ConsoleOut& console, std::size_t target) {
   }
   const int targetRow = there / width_;
   const int targetColumn = there % width_;
-  char sequence[32];
-  if (targetRow == row && targetColumn < column) {
-    for (int i = column; i > targetColumn; --i) console.WriteControl("\b");
-  } else if (targetRow == row) {
+  if (targetRow == row && targetColumn == column && target > 0) {
     // The same cell, but the cursor waits to wrap: step back and rewrite the
     // character before, which leaves it on the cell without the wrap.
-    if (target > 0) {
-      console.WriteControl("\b");
-      console.WriteRaw(std::string_view(line_).substr(target - 1, 1));
-    } else if (cursorKeys_) {
-      std::snprintf(sequence, sizeof sequence, "\r\x1b[%dC", targetColumn);
-      console.WriteControl(sequence);
-    }
-  } else if (cursorKeys_) {
-    const int n = targetColumn > 0
-                      ? std::snprintf(sequence, sizeof sequence, "\r\x1b[%dA\x1b[%dC",
-                                      row - targetRow, targetColumn)
-                      : std::snprintf(sequence, sizeof sequence, "\r\x1b[%dA", row - targetRow);
-    console.WriteControl(std::string_view(sequence, static_cast<std::size_t>(n)));
+    console.WriteControl("\b", back + 1);
+    console.WriteRaw(std::string_view(line_).substr(target - 1, 1));
   } else {
-    // No way up without cursor keys: as far left as this row goes.
-    for (int i = column; i > 0; --i) console.WriteControl("\b");
+    std::string sequence;
+    char moves[32];
+    if (targetRow == row && targetColumn < column) {
+      sequence.assign(static_cast<std::size_t>(column - targetColumn), '\b');
+    } else if (cursorKeys_) {
+      // To the start of the row, up to the target's row, then along it.
+      sequence = "\r";
+      if (targetRow < row) {
+        std::snprintf(moves, sizeof moves, "\x1b[%dA", row - targetRow);
+        sequence += moves;
+      }
+      if (targetColumn > 0) {
+        std::snprintf(moves, sizeof moves, "\x1b[%dC", targetColumn);
+        sequence += moves;
+      }
+    } else {
+      // No way up without cursor keys: as far left as this row goes.
+      sequence.assign(static_cast<std::size_t>(column), '\b');
+    }
+    console.WriteControl(sequence, back);
   }
   shown_ = target;
   pendingWrap_ = false;

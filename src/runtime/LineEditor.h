@@ -9,10 +9,10 @@ class ConsoleOut;
 
 // What one key did to the line being edited.
 enum class EditAction {
-  None,        // edited, moved, or ignored
-  Refused,     // not taken; a beep was written
-  Enter,       // the line is complete
-  Break,       // Ctrl-C
+  None,  // edited, moved, or ignored
+  Refused,  // not taken; a beep was written
+  Enter,  // the line is complete
+  Break,  // Ctrl-C
   EndOfInput,  // Ctrl-D on an empty line
 };
 
@@ -56,7 +56,7 @@ class LineEditor {
 
   std::string line_;
   std::size_t cursor_ = 0;  // where the next character goes
-  std::size_t shown_ = 0;   // where the screen cursor stands
+  std::size_t shown_ = 0;  // where the screen cursor stands
   bool pendingWrap_ = false;  // the screen cursor sits past the last column of its row
   int startColumn_ = 0;
   int width_ = 80;

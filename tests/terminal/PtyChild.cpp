@@ -23,9 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Clock::time_point Deadline(int timeoutMs) {
-  return Clock::now() + std::chrono::milliseconds(timeoutMs);
-}
+Clock::time_point Deadline(int timeoutMs) { return Clock::now() + std::chrono::milliseconds(timeoutMs); }
 
 int RemainingMs(Clock::time_point deadline) {
   const auto left =

@@ -16,8 +16,7 @@ namespace velta::test {
 // bounded; a child still running when the object goes is killed.
 class PtyChild {
  public:
-  PtyChild(const std::function<void()>& body, const std::string& term,
-           const std::string& workDir = "");
+  PtyChild(const std::function<void()>& body, const std::string& term, const std::string& workDir = "");
   ~PtyChild();
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;

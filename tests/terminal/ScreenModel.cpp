@@ -132,7 +132,7 @@ std::vector<std::string> ScreenModel::Rows() const {
 
 std::vector<std::string> TranscriptOnScreen(std::string_view transcript) {
   std::vector<std::string> lines;
-  for (std::string line : SplitLines(std::string(transcript))) {
+  for (const std::string& line : SplitLines(std::string(transcript))) {
     std::string shown;
     for (const char c : line) {
       if (static_cast<unsigned char>(c) == 251) {

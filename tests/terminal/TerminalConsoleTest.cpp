@@ -15,8 +15,8 @@ struct ColorCase {
 };
 
 TEST(TerminalConsole, ColorPairsAsSgrSequences) {
-  for (const ColorCase c : {ColorCase{15, "\x1b[97;40m"}, ColorCase{14, "\x1b[93;40m"},
-                            ColorCase{7, "\x1b[37;40m"}}) {
+  for (const ColorCase c :
+       {ColorCase{15, "\x1b[97;40m"}, ColorCase{14, "\x1b[93;40m"}, ColorCase{7, "\x1b[37;40m"}}) {
     StringSink sink;
     ConsoleOut console(sink, ConsoleStyle::Terminal);
     console.SetColor(c.foreground, 0);
@@ -68,12 +68,12 @@ TEST(PlainTerminal, WritesNoEscapeSequence) {
   console.WriteText("Enter");
   console.SetColor(15, 0);
   console.ClearScreen();
-  console.WriteText("\xfb" "4");
+  console.WriteText(std::string(1, '\xfb') + "4");
   console.SetColor(14, 0);
   console.WriteLineEnd();
   console.SetColor(7, 0);
   console.Finish();
-  EXPECT_EQ(sink.bytes, "Enter\xe2\x88\x9a" "4\r\n");
+  EXPECT_EQ(sink.bytes, "Enter\u221a4\r\n");
 }
 
 }  // namespace

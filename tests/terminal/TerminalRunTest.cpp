@@ -2,13 +2,14 @@
 // screen it leaves, Ctrl-C at the prompt, and a terminal in its own line mode
 // with the output redirected.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr char kPromptEnd[] = "(24-8192)? ";
 constexpr char kTerm[] = "xterm-256color";
+constexpr char kBackspace[] = "\x7f";
 
 bool IsRaw(const termios& mode) { return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
 
@@ -29,6 +31,7 @@ struct RunCase {
   const char* term;
   bool escapes;
 };
+std::ostream& operator<<(std::ostream& out, const RunCase& c) { return out << c.name; }
 
 class TerminalRun : public ::testing::TestWithParam<RunCase> {};
 
@@ -37,7 +40,7 @@ TEST_P(TerminalRun, EditedAnswerRunsTheSearchOnScreen) {
   PtyChild child(PtyChild::Program(), GetParam().term, dir.Path());
   ASSERT_TRUE(child.WaitForOutput(kPromptEnd));
   EXPECT_TRUE(IsRaw(child.Mode())) << "raw mode while the line is read";
-  child.Type("25\x7f" "4\r");
+  child.Type(std::string("25") + kBackspace + "4\r");
   ASSERT_TRUE(child.WaitForExit()) << child.Output();
   EXPECT_EQ(child.ExitStatus(), 0);
   EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
@@ -66,8 +69,7 @@ TEST_P(TerminalRun, EditedAnswerRunsTheSearchOnScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalRun,
-                         ::testing::Values(RunCase{"Xterm", kTerm, true},
-                                           RunCase{"Dumb", "dumb", false},
+                         ::testing::Values(RunCase{"Xterm", kTerm, true}, RunCase{"Dumb", "dumb", false},
                                            RunCase{"Unset", "", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -107,9 +109,8 @@ TEST(TerminalBreak, CtrlCAtThePromptEndsAfterAKey) {
   EXPECT_TRUE(child.Output().ends_with("Hit any key to return to system\r\r\n\x1b[0m"));
   ScreenModel screen;
   screen.Feed(child.Output());
-  EXPECT_EQ(screen.Rows(), (std::vector<std::string>{
-                               "Enter solutions to search for(24-8192)? 12*Break*",
-                               "Hit any key to return to system"}));
+  EXPECT_EQ(screen.Rows(), (std::vector<std::string>{"Enter solutions to search for(24-8192)? 12*Break*",
+                                                     "Hit any key to return to system"}));
   EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
   EXPECT_FALSE(std::filesystem::exists(dir.File("velta.txt")));
 }
@@ -129,6 +130,7 @@ struct LineModeCase {
   const char* transcript;  // a fixture, or the whole output itself
   bool fixture;
 };
+std::ostream& operator<<(std::ostream& out, const LineModeCase& c) { return out << c.name; }
 
 class LineMode : public ::testing::TestWithParam<LineModeCase> {};
 
