@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace velta {
 
@@ -66,17 +67,15 @@ bool ExactWholePower(double b, double y, bool negate, long double& result) {
   const int exponent = e * n;
   const int topBit = bitLength - 1 + exponent;
   if (topBit > 16000 || topBit < -16000) return false;
-  const long double significand = static_cast<long double>(p);
-  long double r;
-  if (exponent >= -1022 && exponent <= 1023) {
-    // The scale is a normal double, built from its bits; the product is exact.
-    const std::uint64_t scaleBits = static_cast<std::uint64_t>(exponent + 1023) << 52;
-    double scale;
-    std::memcpy(&scale, &scaleBits, sizeof scale);
-    r = significand * static_cast<long double>(scale);
-  } else {
-    r = std::ldexp(significand, exponent);
-  }
+  // The scale 2^exponent is built from the extended format's bits: an explicit
+  // leading significand bit and a biased 15-bit exponent. The product is exact.
+  static_assert(std::numeric_limits<long double>::digits == 64);
+  const std::uint64_t leadingBit = 1ULL << 63;
+  const auto biasedExponent = static_cast<std::uint16_t>(exponent + 16383);
+  long double scale = 0;
+  std::memcpy(&scale, &leadingBit, sizeof leadingBit);
+  std::memcpy(reinterpret_cast<char*>(&scale) + sizeof leadingBit, &biasedExponent, sizeof biasedExponent);
+  long double r = static_cast<long double>(p) * scale;
   if (y < 0) r = 1.0L / r;
   result = negate ? -r : r;
   return true;
