@@ -1,7 +1,8 @@
 // Arbitrary bytes as an evaluation text. Evaluate must give the same outcome for
 // the same text however often it runs, must not care about case or spaces, may
 // report only codes of the fault table, never leaves an infinity or a NaN as the
-// value, and must leave the floating-point control state as it found it.
+// value, keeps its scan within the text, and must leave the floating-point
+// control state as it found it.
 #include <cfenv>
 #include <cmath>
 #include <cstddef>
@@ -54,6 +55,11 @@ Outcome Run(velta::Evaluator& ev, std::string_view text) {
   if (!ev.SetEvalText(text)) Fail("SetEvalText refused a text within the limit", text);
   velta::Evaluate(ev, nullptr, {});
   if (ev.calculationCount != countBefore + 1) Fail("calculationCount did not rise by one", text);
+  // The scan never runs past the text (the store is larger than the text, so an
+  // overrun would go unseen by the address checks), and every ParsePrimary that
+  // was entered has been left.
+  if (ev.scanPos < 1 || ev.scanPos > ev.evalLength + 1) Fail("scanPos left the text", text);
+  if (ev.primaryDepth != 0) Fail("ParsePrimary invocations were left running", text);
   Outcome outcome;
   std::memcpy(&outcome.bits, &ev.value, sizeof outcome.bits);
   outcome.evalError = ev.evalError;

@@ -1,9 +1,9 @@
 // Arbitrary bytes as a typed line and as the text of a numeral.
 //
 // ReadNumeral is checked against a model of the numeral syntax whose value comes
-// from the C library's correctly rounded conversions: a whole decimal numeral
-// below 2^53 must be exact, any other numeral may differ from the correctly
-// rounded double in its last bit only, and the faults must agree.
+// from the C library's correctly rounded conversions: a numeral of whole digits
+// (decimal, &H or &O) below 2^53 must be exact, any other numeral may differ from
+// the correctly rounded double in its last bit only, and the faults must agree.
 //
 // ParseNumberLine's valid values are printed as a Single and read back. Seven
 // digits cannot tell apart every pair of neighbouring floats (near 1.0 eight
@@ -11,7 +11,6 @@
 // for floats that some decimal of at most seven digits reads as, which covers
 // every number a person types with up to seven digits; every other float must come
 // back within half a unit of the seventh digit.
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -177,7 +176,6 @@ void CheckNumeral(std::string_view text) {
     expected = 0;
     exact = true;
   } else {
-    errno = 0;
     expected = std::strtod(model.digits.c_str(), nullptr);
     expectOverflow = !std::isfinite(expected);
     exact = model.mustBeExact && std::fabs(expected) < 0x1p53;
