@@ -54,8 +54,11 @@ TEST_P(SignalDuringSearch, EndsAtOnceWithTheTerminalGivenBack) {
   if (GetParam().signal != 0) child.Signal(GetParam().signal);
   ASSERT_TRUE(child.WaitForExit());
   EXPECT_EQ(child.ExitStatus(), GetParam().status);
-  EXPECT_EQ(child.Output().find("calculations complete."), std::string::npos);
-  EXPECT_TRUE(child.Output().ends_with("\x1b[0m"));
+  std::string out = child.Output();
+  EXPECT_EQ(out.find("calculations complete."), std::string::npos);
+  // The terminal's own echo of a typed Ctrl-C may come after the program's end.
+  if (out.ends_with("^C")) out.resize(out.size() - 2);
+  EXPECT_TRUE(out.ends_with("\x1b[0m"));
   EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
 }
 
@@ -96,18 +99,28 @@ TEST(TerminalGone, HangupDuringTheSearchEndsPromptly) {
   EXPECT_EQ(child.ExitStatus(), 129);
 }
 
+// Closed at the prompt and in the search; with the hangup signal ignored (as
+// under nohup) only the failing reads and writes tell the program.
 TEST(TerminalGone, ClosedTerminalEndsTheProgramPromptly) {
+  const std::function<void()> ignoringHangup = [] {
+    signal(SIGHUP, SIG_IGN);
+    PtyChild::Program()();
+  };
   TempDir dir;
   for (const bool inSearch : {true, false}) {
-    PtyChild child(PtyChild::Program(), kTerm, dir.Path());
-    if (inSearch) {
-      StopInTheSearch(child);
-    } else {
-      ASSERT_TRUE(child.WaitForOutput(kPromptEnd));
+    for (const bool hangupIgnored : {false, true}) {
+      SCOPED_TRACE(std::string(inSearch ? "in the search" : "at the prompt") +
+                   (hangupIgnored ? ", hangup ignored" : ""));
+      PtyChild child(hangupIgnored ? ignoringHangup : PtyChild::Program(), kTerm, dir.Path());
+      if (inSearch) {
+        StopInTheSearch(child);
+      } else {
+        ASSERT_TRUE(child.WaitForOutput(kPromptEnd));
+      }
+      child.CloseTerminal();
+      ASSERT_TRUE(child.WaitForExit(5000)) << "still running with the terminal gone";
+      EXPECT_NE(child.ExitStatus(), 0);
     }
-    child.CloseTerminal();
-    ASSERT_TRUE(child.WaitForExit(5000)) << "still running with the terminal gone";
-    EXPECT_NE(child.ExitStatus(), 0);
   }
 }
 
