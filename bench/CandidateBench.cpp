@@ -17,23 +17,11 @@ void BM_BuildCandidate_SearchOrder(benchmark::State& state) {
   DisplayText displayText;
   for (auto _ : state) {
     for (int setNumber = 1; setNumber <= kSolutionSetCount; ++setNumber) {
-      for (int a = 1; a <= 5; ++a) {
-        for (int b = 1; b <= 5; ++b) {
-          for (int c = 1; c <= 5; ++c) {
-            for (int f1 = 1; f1 <= 4; ++f1) {
-              for (int f2 = 1; f2 <= 4; ++f2) {
-                for (int f3 = 1; f3 <= 4; ++f3) {
-                  for (int f4 = 1; f4 <= 4; ++f4) {
-                    BuildCandidate(kOperatorAlphabet, setNumber, a, b, c, f1, f2, f3, f4, evalText,
-                                   evalLength, displayText);
-                    benchmark::ClobberMemory();
-                  }
-                }
-              }
-            }
-          }
-        }
-      }
+      VisitSolutionSet([&](const CandidateIndices& at) {
+        BuildCandidate(kOperatorAlphabet, setNumber, at.a, at.b, at.c, at.f1, at.f2, at.f3, at.f4, evalText, evalLength, displayText);
+        benchmark::ClobberMemory();
+        return false;
+      });
     }
   }
   benchmark::DoNotOptimize(std::as_const(evalLength));

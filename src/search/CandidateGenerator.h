@@ -37,4 +37,26 @@ struct CandidateIndices {
 };
 CandidateIndices IndicesOfPosition(int position);
 
+// Runs through the 32000 candidates of one set in the visiting order, calling
+// visit(indices) for each; stops as soon as visit returns true and then returns true.
+template <typename Visit>
+bool VisitSolutionSet(Visit&& visit) {
+  for (int a = 1; a <= 5; ++a) {
+    for (int b = 1; b <= 5; ++b) {
+      for (int c = 1; c <= 5; ++c) {
+        for (int f1 = 1; f1 <= 4; ++f1) {
+          for (int f2 = 1; f2 <= 4; ++f2) {
+            for (int f3 = 1; f3 <= 4; ++f3) {
+              for (int f4 = 1; f4 <= 4; ++f4) {
+                if (visit(CandidateIndices{a, b, c, f1, f2, f3, f4})) return true;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace velta

@@ -40,25 +40,12 @@ bool SearchSolutionSet(int setNumber, std::string_view operatorAlphabet, Evaluat
                        SolutionTable& table) {
   DisplayText displayText;
   const std::int16_t targetCount = table.TargetCount();
-  for (int a = 1; a <= 5; ++a) {
-    for (int b = 1; b <= 5; ++b) {
-      for (int c = 1; c <= 5; ++c) {
-        for (int f1 = 1; f1 <= 4; ++f1) {
-          for (int f2 = 1; f2 <= 4; ++f2) {
-            for (int f3 = 1; f3 <= 4; ++f3) {
-              for (int f4 = 1; f4 <= 4; ++f4) {
-                BuildCandidate(operatorAlphabet, setNumber, a, b, c, f1, f2, f3, f4,
-                               evaluator.evalText, evaluator.evalLength, displayText);
-                Evaluate(evaluator, &table, displayText.View());
-                if (table.foundCount == targetCount) return true;
-              }
-            }
-          }
-        }
-      }
-    }
-  }
-  return false;
+  return VisitSolutionSet([&](const CandidateIndices& at) {
+    BuildCandidate(operatorAlphabet, setNumber, at.a, at.b, at.c, at.f1, at.f2, at.f3, at.f4,
+                   evaluator.evalText, evaluator.evalLength, displayText);
+    Evaluate(evaluator, &table, displayText.View());
+    return table.foundCount == targetCount;
+  });
 }
 
 void PrintSummary(ConsoleOut& console, double calculationCount, std::int16_t foundCount,
