@@ -82,10 +82,7 @@ TEST(ProbeLines, AnswersEachLineWithBitsAndError) {
        "4010000000000000 0\n0000000000000000 0\n0000000000000000 0\n4020000000000000 0\n"},
       {"no input at all", "", ""},
       {"NUL inside a number token", "4\0+4\n"s, "4020000000000000 0\n"},
-      {"NUL where a token starts",
-       "\0"s
-       "4+4\n",
-       "0000000000000000 0\n"},
+      {"NUL where a token starts", std::string(1, '\0') + "4+4\n", "0000000000000000 0\n"},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,11 +94,10 @@ TEST(ProbeLines, TextOf1024BytesIsEvaluatedAndLongerIsFatal14) {
   const std::string longest = "44" + Repeat("+4", 511);  // 44 + 511 * 4
   const std::string tooLong = "4" + longest;
   ASSERT_EQ(longest.size(), 1024u);
-  const std::string input = longest + "\n" + tooLong + "\n" + "4+4\n" +  // the limit, one past, then on
-                            longest + "\r\n" +  // the CR is not counted
-                            longest + "\r\r\n" +  // only one CR is stripped
-                            std::string(100000, '4') + "\n" +  // far past any buffer
-                            tooLong;  // last line without LF
+  // The limit, one past it, and the line after; the CR of CR LF is not counted,
+  // but only one CR is stripped; a line far past any buffer; a last line without LF.
+  const std::string input = longest + "\n" + tooLong + "\n" + "4+4\n" + longest + "\r\n" + longest +
+                            "\r\r\n" + std::string(100000, '4') + "\n" + tooLong;
   const std::string sum = Answer(2088, 0);
   EXPECT_EQ(Probe(input).out,
             sum + "fatal 14\n" + Answer(8, 0) + sum + "fatal 14\nfatal 14\nfatal 14\n");
