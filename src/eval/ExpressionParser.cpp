@@ -184,6 +184,16 @@ FaultCode Expression(Evaluator& ev, double& v);
 
 // expression = term { ("+" | "-") term }
 FaultCode Expression(Evaluator& ev, double& v) {
+  // A single digit that no operator of the three levels follows, like the
+  // argument of fct(4), is the whole expression; the descent would only read it.
+  if (ev.tokenKind == TokenKind::Number && ev.tokenLength == 1) {
+    const char next = ev.evalText[ev.scanPos - 1];  // the sentinel at the end
+    if (next != '+' && next != '-' && next != '*' && next != '/' && next != '^') {
+      v = ev.tokenText[0] - '0';
+      NextToken(ev);
+      return fault::kNone;
+    }
+  }
   if (const FaultCode f = Term(ev, v)) return f;
   double right = 0;
   for (char op = CurrentOperator(ev); op == '+' || op == '-'; op = CurrentOperator(ev)) {
