@@ -14,7 +14,8 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VELTA_BENCH_OWN_ALLOCATOR 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
 #define VELTA_BENCH_OWN_ALLOCATOR 1
 #endif
 #endif
@@ -53,7 +54,9 @@ void free(void* block) noexcept { __libc_free(block); }
 
 namespace {
 void* RawAllocate(std::size_t size) { return __libc_malloc(size); }
-void* RawAllocateAligned(std::size_t size, std::size_t alignment) { return __libc_memalign(alignment, size); }
+void* RawAllocateAligned(std::size_t size, std::size_t alignment) {
+  return __libc_memalign(alignment, size);
+}
 void RawFree(void* block) { __libc_free(block); }
 }  // namespace
 
@@ -99,7 +102,9 @@ void* operator new(std::size_t size) { return NewBlock(size); }
 void* operator new[](std::size_t size) { return NewBlock(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return NewBlockOrNull(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return NewBlockOrNull(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return NewAlignedBlock(size, alignment); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return NewAlignedBlock(size, alignment);
+}
 void* operator new[](std::size_t size, std::align_val_t alignment) {
   return NewAlignedBlock(size, alignment);
 }

@@ -18,7 +18,8 @@ void BM_BuildCandidate_SearchOrder(benchmark::State& state) {
   for (auto _ : state) {
     for (int setNumber = 1; setNumber <= kSolutionSetCount; ++setNumber) {
       VisitSolutionSet([&](const CandidateIndices& at) {
-        BuildCandidate(kOperatorAlphabet, setNumber, at.a, at.b, at.c, at.f1, at.f2, at.f3, at.f4, evalText, evalLength, displayText);
+        BuildCandidate(kOperatorAlphabet, setNumber, at.a, at.b, at.c, at.f1, at.f2, at.f3, at.f4,
+                       evalText, evalLength, displayText);
         benchmark::ClobberMemory();
         return false;
       });

@@ -39,7 +39,7 @@ CandidateCorpus::CandidateCorpus() {
       const double skippedBefore = ev->skippedFaultCount;
       ev->SetEvalText(eval);
       Evaluate(*ev, nullptr, displayText.View());
-      const Outcome outcome = ev->evalError != 0                      ? Outcome::Captured
+      const Outcome outcome = ev->evalError != 0                       ? Outcome::Captured
                               : ev->skippedFaultCount != skippedBefore ? Outcome::SkippedOutermost
                                                                        : Outcome::NoFault;
       byOutcome_[static_cast<std::size_t>(outcome)].push_back(

@@ -11,9 +11,9 @@ namespace velta::bench {
 
 // How one evaluation of a candidate went, decided once before any timing.
 enum class Outcome : std::uint8_t {
-  NoFault,           // evalError 0 and nothing skipped at the outermost level
+  NoFault,  // evalError 0 and nothing skipped at the outermost level
   SkippedOutermost,  // evalError 0, but a faulting step at the outermost level was skipped
-  Captured,          // a fault or an unfit argument recorded in evalError
+  Captured,  // a fault or an unfit argument recorded in evalError
 };
 
 // Every candidate of the search, all 17 solution sets in visiting order, built
@@ -42,7 +42,7 @@ class CandidateCorpus {
 
   std::string evalBytes_;
   std::string displayBytes_;
-  std::vector<std::uint32_t> evalStart_;     // Size() + 1 offsets
+  std::vector<std::uint32_t> evalStart_;  // Size() + 1 offsets
   std::vector<std::uint32_t> displayStart_;  // Size() + 1 offsets
   std::vector<Outcome> outcomes_;
   std::vector<std::uint32_t> byOutcome_[3];

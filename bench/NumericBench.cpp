@@ -21,7 +21,7 @@ namespace {
 // paired with every value as base and as exponent, so the list also holds the
 // faulting routes (a negative base under a fractional exponent, zero under a
 // negative one, overflowing chains) in about the share they have in the search.
-constexpr double kOperandValues[] = {4,  2,  24, -5,  -4,   -2, -24, 5,  0,  1,  8,
+constexpr double kOperandValues[] = {4,  2,   24,   -5,  -4, -2, -24, 5, 0,  1,  8,
                                      16, 256, 0.25, 0.5, -1, -3, -25, 6, 20, 28, 576};
 
 enum class PairSelection { All, WholeOperands, FractionalOperand };
@@ -63,8 +63,8 @@ BENCHMARK_CAPTURE(BM_Power, WholeOperands, PairSelection::WholeOperands);
 BENCHMARK_CAPTURE(BM_Power, FractionalOperand, PairSelection::FractionalOperand);
 
 // "4" is the only numeral the search reads; the others show the slower routes.
-constexpr std::string_view kNumerals[] = {"4", "44", "4444", "123456789", "3.25", "1E10",
-                                          "12345678901234567890", "&HFFFF"};
+constexpr std::string_view kNumerals[] = {
+    "4", "44", "4444", "123456789", "3.25", "1E10", "12345678901234567890", "&HFFFF"};
 
 void BM_ReadNumeral(benchmark::State& state) {
   const std::string_view numeral = kNumerals[state.range(0)];

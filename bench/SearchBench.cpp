@@ -96,7 +96,8 @@ void BM_SearchLoop(benchmark::State& state) {
     const std::uint64_t before = AllocationCount();
     for (int setNumber = 1; setNumber <= kSolutionSetCount; ++setNumber) {
       VisitSolutionSet([&](const CandidateIndices& at) {
-        BuildCandidate(kOperatorAlphabet, setNumber, at.a, at.b, at.c, at.f1, at.f2, at.f3, at.f4, ev->evalText, ev->evalLength, displayText);
+        BuildCandidate(kOperatorAlphabet, setNumber, at.a, at.b, at.c, at.f1, at.f2, at.f3, at.f4,
+                       ev->evalText, ev->evalLength, displayText);
         Evaluate(*ev, &*table, displayText.View());
         return false;
       });

@@ -10,9 +10,7 @@ namespace {
 
 // The operator a loop tests: the current token's character, or 0 when the
 // current token is no operator (its text can then equal none of them).
-inline char CurrentOperator(const Evaluator& ev) {
-  return ev.tokenOperator;
-}
+inline char CurrentOperator(const Evaluator& ev) { return ev.tokenOperator; }
 
 enum class Function { None, Not, Sqr, Fct };
 

@@ -63,7 +63,8 @@ bool ExactWholePower(double b, double y, bool negate, long double& result) {
   }
   const auto high = static_cast<std::uint64_t>(p >> 64);
   if (high != 0 && y < 0) return false;  // its reciprocal would be rounded twice
-  const int bitLength = high != 0 ? 128 - __builtin_clzll(high) : 64 - __builtin_clzll(static_cast<std::uint64_t>(p));
+  const int bitLength =
+      high != 0 ? 128 - __builtin_clzll(high) : 64 - __builtin_clzll(static_cast<std::uint64_t>(p));
   const int exponent = e * n;
   const int topBit = bitLength - 1 + exponent;
   if (topBit > 16000 || topBit < -16000) return false;
@@ -74,7 +75,8 @@ bool ExactWholePower(double b, double y, bool negate, long double& result) {
   const auto biasedExponent = static_cast<std::uint16_t>(exponent + 16383);
   long double scale = 0;
   std::memcpy(&scale, &leadingBit, sizeof leadingBit);
-  std::memcpy(reinterpret_cast<char*>(&scale) + sizeof leadingBit, &biasedExponent, sizeof biasedExponent);
+  std::memcpy(reinterpret_cast<char*>(&scale) + sizeof leadingBit, &biasedExponent,
+              sizeof biasedExponent);
   long double r = static_cast<long double>(p) * scale;
   if (y < 0) r = 1.0L / r;
   result = negate ? -r : r;
@@ -145,9 +147,7 @@ namespace {
 
 constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 constexpr bool IsLeadingBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n'; }
-constexpr bool IsInnerBlank(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+constexpr bool IsInnerBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 int HexDigitValue(unsigned char c) {
   if (IsDigit(c)) return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -230,10 +230,10 @@ FaultCode ReadNumeral(const char* text, std::size_t length, double& value, std::
       whole = whole * 10 + static_cast<unsigned char>(text[pos]) - '0';
       ++pos;
     }
-    if (pos > 0 && (pos == length || !(IsDigit(static_cast<unsigned char>(text[pos])) ||
-                                       IsInnerBlank(static_cast<unsigned char>(text[pos])) ||
-                                       text[pos] == '.' || text[pos] == 'E' || text[pos] == 'e' ||
-                                       text[pos] == 'D' || text[pos] == 'd'))) {
+    if (pos > 0 && (pos == length ||
+                    !(IsDigit(static_cast<unsigned char>(text[pos])) ||
+                      IsInnerBlank(static_cast<unsigned char>(text[pos])) || text[pos] == '.' ||
+                      text[pos] == 'E' || text[pos] == 'e' || text[pos] == 'D' || text[pos] == 'd'))) {
       value = static_cast<double>(whole);
       if (consumed) *consumed = pos;
       return fault::kNone;
@@ -305,7 +305,8 @@ FaultCode ReadNumeral(const char* text, std::size_t length, double& value, std::
   long exponent = 0;
   if (pos < length && (text[pos] == 'E' || text[pos] == 'e' || text[pos] == 'D' || text[pos] == 'd') &&
       pos + 1 < length &&
-      (text[pos + 1] == '+' || text[pos + 1] == '-' || IsDigit(static_cast<unsigned char>(text[pos + 1])))) {
+      (text[pos + 1] == '+' || text[pos + 1] == '-' ||
+       IsDigit(static_cast<unsigned char>(text[pos + 1])))) {
     ++pos;
     bool exponentNegative = false;
     if (text[pos] == '+' || text[pos] == '-') {
@@ -331,7 +332,8 @@ FaultCode ReadNumeral(const char* text, std::size_t length, double& value, std::
     return fault::kNone;
   }
   if (sticky) clean[n++] = '1';
-  std::snprintf(clean + n, sizeof clean - static_cast<std::size_t>(n), "e%ld", decimalExponent + exponent);
+  std::snprintf(clean + n, sizeof clean - static_cast<std::size_t>(n), "e%ld",
+                decimalExponent + exponent);
   return ConvertText(clean, value);
 }
 

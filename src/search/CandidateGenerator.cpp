@@ -26,7 +26,9 @@ constexpr Piece MakePiece(std::string_view text) {
 // By term-form index: the evaluation and the display spelling of one term.
 constexpr Piece kEvalSpelling[5] = {MakePiece(""), MakePiece("4"), MakePiece("sqr(4)"),
                                     MakePiece("fct(4)"), MakePiece("not(4)")};
-constexpr Piece kDisplaySpelling[5] = {MakePiece(""), MakePiece("4"), MakePiece("\xfb" "4"),
+constexpr Piece kDisplaySpelling[5] = {MakePiece(""), MakePiece("4"),
+                                       MakePiece("\xfb"
+                                                 "4"),
                                        MakePiece("4!"), MakePiece("!(4)")};
 
 // The solution sets: '#' stands for the next term and '@' for the next operator;
@@ -36,23 +38,12 @@ struct SolutionSetTemplate {
   const char* display;
 };
 constexpr SolutionSetTemplate kSolutionSetTemplates[kSolutionSetCount] = {
-    {"#@#@#@#", "#@#@#@#"},
-    {"(#@#)@#@#", "(#@#)@#@#"},
-    {"#@(#@#)@#", "#@(#@#)@#"},
-    {"#@(#@#@#)", "#@(#@#@#)"},
-    {"(#@#@#)@#", "(#@#@#)@#"},
-    {"-#@#@#@#", "-#@#@#@#"},
-    {"-(#@#)@#@#", "-(#@#)@#@#"},
-    {"-#@(#@#)@#", "-#@(#@#)@#"},
-    {"-(#@#@#)@#", "-(#@#@#)@#"},
-    {"not(#)@#@#@#", "!(#)@#@#@#"},
-    {"not(#@#)@#@#", "!(#@#)@#@#"},
-    {"not(#@#@#)@#", "!(#@#@#)@#"},
-    {"not(#@#@#@#)", "!(#@#@#@#)"},
-    {"-not(#)@#@#@#", "-!(#)@#@#@#"},
-    {"-not(#@#)@#@#", "-!(#@#)@#@#"},
-    {"-not(#@#@#)@#", "-!(#@#@#)@#"},
-    {"-not(#@#@#@#)", "-!(#@#@#@#)"},
+    {"#@#@#@#", "#@#@#@#"},           {"(#@#)@#@#", "(#@#)@#@#"},       {"#@(#@#)@#", "#@(#@#)@#"},
+    {"#@(#@#@#)", "#@(#@#@#)"},       {"(#@#@#)@#", "(#@#@#)@#"},       {"-#@#@#@#", "-#@#@#@#"},
+    {"-(#@#)@#@#", "-(#@#)@#@#"},     {"-#@(#@#)@#", "-#@(#@#)@#"},     {"-(#@#@#)@#", "-(#@#@#)@#"},
+    {"not(#)@#@#@#", "!(#)@#@#@#"},   {"not(#@#)@#@#", "!(#@#)@#@#"},   {"not(#@#@#)@#", "!(#@#@#)@#"},
+    {"not(#@#@#@#)", "!(#@#@#@#)"},   {"-not(#)@#@#@#", "-!(#)@#@#@#"}, {"-not(#@#)@#@#", "-!(#@#)@#@#"},
+    {"-not(#@#@#)@#", "-!(#@#@#)@#"}, {"-not(#@#@#@#)", "-!(#@#@#@#)"},
 };
 
 // A pattern cut at its terms and operators: the literal text before the first
@@ -68,7 +59,8 @@ constexpr CutPattern Cut(const char* pattern) {
   int i = 0;
   for (; pattern[i] != '\0'; ++i) {
     if (pattern[i] == '#' || pattern[i] == '@') {
-      cut.literals[slot++] = MakePiece(std::string_view(pattern + start, static_cast<std::size_t>(i - start)));
+      cut.literals[slot++] =
+          MakePiece(std::string_view(pattern + start, static_cast<std::size_t>(i - start)));
       start = i + 1;
     }
   }
@@ -121,8 +113,8 @@ std::int16_t Join(const Piece* spellings, const int forms[4], const char operato
   return n;
 }
 
-using BuildFn = void (*)(const char operators[3], const int forms[4], char* evalText, std::int16_t& evalLength,
-                         DisplayText& displayText);
+using BuildFn = void (*)(const char operators[3], const int forms[4], char* evalText,
+                         std::int16_t& evalLength, DisplayText& displayText);
 
 template <int kSet>
 void BuildOfSet(const char operators[3], const int forms[4], char* evalText, std::int16_t& evalLength,

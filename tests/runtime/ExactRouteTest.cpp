@@ -106,7 +106,8 @@ TEST(ArithmeticRoute, WholeOperandShortcutsAgreeWithTheExtendedComputation) {
         const FaultCode wantFault = StoreDouble(c.extended(a, b), want);
         ASSERT_EQ(fault, wantFault) << a << c.name << b;
         if (fault == fault::kNone) {
-          EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << a << c.name << b << ": " << got << " vs " << want;
+          EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+              << a << c.name << b << ": " << got << " vs " << want;
         }
       }
     }

@@ -104,7 +104,9 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-std::string Fixture(const std::string& name) { return ReadFile(std::string(VELTA_FIXTURES) + "/" + name); }
+std::string Fixture(const std::string& name) {
+  return ReadFile(std::string(VELTA_FIXTURES) + "/" + name);
+}
 
 std::vector<std::string> SplitLines(const std::string& bytes) {
   std::vector<std::string> lines;
