@@ -27,8 +27,6 @@ constexpr FaultEntry kFaultTable[] = {
     {fault::kPathNotFound, "Path not found"},
 };
 
-ConsoleOut* faultConsole = nullptr;
-
 }  // namespace
 
 const char* FaultName(FaultCode code) {
@@ -38,14 +36,14 @@ const char* FaultName(FaultCode code) {
   return nullptr;
 }
 
-void InstallProgramFaultHandler(ConsoleOut* console) { faultConsole = console; }
+void InstallProgramFaultHandler(ConsoleOut* console) { SetProgramConsole(console); }
 
 void ProgramFaultHandler(FaultCode code) {
   if (IsSkippedFault(code)) return;
-  if (faultConsole != nullptr) {
-    faultConsole->WriteText("Fatal error ");
-    faultConsole->WriteNumber(code, NumberKind::Integer16);
-    faultConsole->WriteLineEnd();
+  if (ConsoleOut* console = ProgramConsole()) {
+    console->WriteText("Fatal error ");
+    console->WriteNumber(code, NumberKind::Integer16);
+    console->WriteLineEnd();
   }
   EndProgram(kExitFatal);
 }

@@ -29,7 +29,7 @@ const char* FaultName(FaultCode code);
 class ConsoleOut;
 
 // The handler for faults raised outside every ParsePrimary. It writes the fatal
-// line to the console given here.
+// line to the console given here, which is also the one the program ends on.
 void InstallProgramFaultHandler(ConsoleOut* console);
 
 // Codes 6, 11 and 5 abandon only the faulting statement: the call returns and

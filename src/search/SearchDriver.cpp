@@ -109,7 +109,6 @@ void RunSearch() {
   FdSink sink(STDOUT_FILENO);
   ConsoleOut console(sink, DetectConsoleStyle());
   InstallProgramFaultHandler(&console);
-  SetProgramConsole(&console);
   ConsoleIn& input = OpenProgramInput(console);
   const std::int16_t targetCount = ReadTargetCount(console, input);
   SearchForTarget(console, targetCount);

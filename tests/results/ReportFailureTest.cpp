@@ -209,7 +209,6 @@ ChildResult SearchInChild(const std::function<void()>& prepare) {
     FdSink sink(STDOUT_FILENO);
     ConsoleOut console(sink, ConsoleStyle::Stream);
     InstallProgramFaultHandler(&console);
-    SetProgramConsole(&console);
     // One call through the base before prepare() can use up the descriptors:
     // a sanitizer build checks the dynamic type on the first such call, which
     // needs a pipe.
