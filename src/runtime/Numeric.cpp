@@ -70,7 +70,6 @@ bool ExactWholePower(double b, double y, bool negate, long double& result) {
   if (topBit > 16000 || topBit < -16000) return false;
   // The scale 2^exponent is built from the extended format's bits: an explicit
   // leading significand bit and a biased 15-bit exponent. The product is exact.
-  static_assert(std::numeric_limits<long double>::digits == 64);
   const std::uint64_t leadingBit = 1ULL << 63;
   const auto biasedExponent = static_cast<std::uint16_t>(exponent + 16383);
   long double scale = 0;

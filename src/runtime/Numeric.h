@@ -2,16 +2,19 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "runtime/FaultPolicy.h"
 
 // Numeric rules of the evaluator. Every step is computed in long double, which on
 // x86-64 is the format with a 64-bit significand, and rounded again when stored
-// into a double. Operations that cannot complete return a fault code and leave
-// their output untouched, so no variable ever holds an infinity or a NaN.
+// into a double; a result known to be exact is taken straight in double, which
+// gives the same value. Operations that cannot complete return a fault code and
+// leave their output untouched, so no variable ever holds an infinity or a NaN.
 namespace velta {
 
-static_assert(sizeof(long double) >= 10, "long double must be the x87 extended format");
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "long double must be the format with a 64-bit significand");
 
 // Stores an extended result into a double: overflow of the double range is fault 6.
 inline FaultCode StoreDouble(long double x, double& out) {
