@@ -69,11 +69,7 @@ inline std::uint8_t ClassOf(char c) { return kClassOf[static_cast<unsigned char>
   const char* const text = ev.evalText;
   int pos = ev.scanPos;
   ev.tokenText = text + pos - 1;
-  ev.tokenLength = 0;
-  ev.tokenKind = TokenKind::None;
-  ev.tokenOperator = '\0';
-  if (pos > ev.evalLength) return;
-  const std::uint8_t first = ClassOf(text[pos - 1]);
+  const std::uint8_t first = pos > ev.evalLength ? std::uint8_t{kNoClass} : ClassOf(text[pos - 1]);
   if (first == kOperatorChar) {
     ev.tokenOperator = text[pos - 1];
     ev.tokenLength = 1;
@@ -81,7 +77,12 @@ inline std::uint8_t ClassOf(char c) { return kClassOf[static_cast<unsigned char>
     ev.tokenKind = TokenKind::Operator;
     return;
   }
-  if (first == kNoClass) return;
+  ev.tokenOperator = '\0';
+  if (first == kNoClass) {
+    ev.tokenLength = 0;
+    ev.tokenKind = TokenKind::None;
+    return;
+  }
   // A number or word runs to the next operator character, whatever lies between;
   // Evaluate leaves an operator character just past the end as a sentinel.
   const int start = pos;
