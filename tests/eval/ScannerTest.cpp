@@ -141,22 +141,33 @@ TEST(ScannerTest, TokenSequences) {
   }
 }
 
-// Upper-cases a to z, removes every space and keeps every other byte as it is.
+// Upper-cases a to z, removes every space and keeps every other byte as it is:
+// in a text without a space, and in one that starts with a space, so that both
+// the fast way and the byte-by-byte way see every byte.
 TEST(ScannerTest, NormalisationOfEveryByte) {
-  std::string text;
-  std::string expected;
+  std::string bytes;
+  std::string normalised;
   for (int b = 0; b < 256; ++b) {
-    const char c = static_cast<char>(b);
-    text.push_back(c);
     if (b == ' ') continue;
-    expected.push_back(b >= 'a' && b <= 'z' ? static_cast<char>(b - 32) : c);
+    const char c = static_cast<char>(b);
+    bytes.push_back(c);
+    normalised.push_back(b >= 'a' && b <= 'z' ? static_cast<char>(b - 32) : c);
   }
-  text += "  not(4) + 4  ";
-  expected += "NOT(4)+4";
-  Evaluator ev;
-  ASSERT_TRUE(ev.SetEvalText(text));
-  Evaluate(ev, nullptr, {});
-  EXPECT_EQ(std::string(ev.evalText, static_cast<std::size_t>(ev.evalLength)), expected);
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {bytes, normalised},
+      {" " + bytes + "  not(4) + 4  ", normalised + "NOT(4)+4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    Evaluator ev;
+    ASSERT_TRUE(ev.SetEvalText(c.text));
+    Evaluate(ev, nullptr, {});
+    EXPECT_EQ(std::string(ev.evalText, static_cast<std::size_t>(ev.evalLength)), c.expected);
+  }
 }
 
 // After Evaluate the scanner stands where the parse stopped: past the whole
