@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,7 +20,6 @@ namespace velta {
 namespace {
 
 constexpr unsigned char kCtrlC = 0x03;
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The terminal as the signal handlers see it. The descriptor and the original
 // mode are set before any handler is installed; the rest are single flags.
@@ -30,7 +30,6 @@ struct TerminalState {
   volatile sig_atomic_t rawMode = 0;
   volatile sig_atomic_t readingLine = 0;
   volatile sig_atomic_t breakRequested = 0;
-  volatile sig_atomic_t resetAttributes = 0;  // ESC[0m on the way out
 };
 TerminalState terminal;
 
@@ -61,13 +60,7 @@ void EndOnSignal(int signal) {
     terminal.breakRequested = 1;
     return;
   }
-  RestoreInputMode();
-  // A terminal that hung up takes no more output.
-  if (signal != SIGHUP && terminal.resetAttributes != 0) {
-    const ssize_t ignored = ::write(STDOUT_FILENO, "\x1b[0m", 4);
-    (void)ignored;
-  }
-  ::_exit(128 + signal);  // 130 for Ctrl-C
+  HandleEndSignal(signal);
 }
 
 void InstallSignalHandlers() {
@@ -157,11 +150,35 @@ class KeyboardLineReader final : public ConsoleIn {
   LineEditor editor_;
 };
 
+// Waits until the stream can be read, or failing that for a Break. SIGINT is
+// let in only while asleep, so that one just before the wait is seen here
+// rather than after the next input.
+bool WaitForStreamInput(int fd) {
+  sigset_t interrupt;
+  sigset_t open;
+  ::sigemptyset(&interrupt);
+  ::sigaddset(&interrupt, SIGINT);
+  ::sigprocmask(SIG_BLOCK, &interrupt, &open);
+  bool readable = false;
+  while (!BreakRequested()) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(fd, &ready);
+    // Ready, or failing: the read that follows tells which.
+    if (::pselect(fd + 1, &ready, nullptr, nullptr, nullptr, &open) >= 0 || errno != EINTR) {
+      readable = true;
+      break;
+    }
+  }
+  ::sigprocmask(SIG_SETMASK, &open, nullptr);
+  return readable;
+}
+
 // Lines from a pipe, a file or a terminal in its own line mode; Ctrl-C while
 // one is read ends it with a Break.
 class StreamInput final : public ConsoleIn {
  public:
-  explicit StreamInput(int fd) : stream_(fd) { stream_.SetBreakCheck(BreakRequested); }
+  explicit StreamInput(int fd) : stream_(fd) { stream_.SetInputWait(WaitForStreamInput); }
 
   LineStatus ReadLine(ConsoleOut& console, std::string& line) override {
     LineStatus status;
@@ -169,8 +186,9 @@ class StreamInput final : public ConsoleIn {
       ReadingLine reading;
       status = stream_.ReadLine(console, line);
     }
-    // A Ctrl-C that came while the line was being echoed still counts.
-    if (status == LineStatus::Complete && BreakRequested()) return LineStatus::Break;
+    // A Ctrl-C that came while the line was being echoed, or together with
+    // the end of the input, still counts.
+    if (status != LineStatus::Break && BreakRequested()) return LineStatus::Break;
     return status;
   }
 
@@ -217,12 +235,14 @@ void PrepareStandardStreams() {
 }
 
 ConsoleIn& OpenProgramInput(ConsoleOut& console) {
-  terminal.resetAttributes = console.Style() == ConsoleStyle::Terminal ? 1 : 0;
   if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &terminal.originalMode) == 0) {
     terminal.inputFd = STDIN_FILENO;
     SetTerminalRestore(RestoreInputMode);
   }
   InstallSignalHandlers();
+  // A file grown to its size limit then refuses the write (EFBIG), which is
+  // fault 61 for the report and 57 for the console, rather than ending the run.
+  ::signal(SIGXFSZ, SIG_IGN);
   if (terminal.inputFd >= 0 && console.IsTerminal()) {
     static KeyboardLineReader keyboard(STDIN_FILENO);
     terminal.keyboardLine = true;
@@ -236,6 +256,8 @@ void BreakProgram(ConsoleOut& console) {
   // Keys typed ahead of the Ctrl-C go with it.
   if (terminal.inputFd >= 0) ::tcflush(terminal.inputFd, TCIFLUSH);
   console.WriteRaw("*Break*");
+  // A Break that came as SIGINT, not as a key, ends by that signal.
+  if (BreakRequested()) EndBySignal(SIGINT);
   if (terminal.keyboardLine) WaitForKey(console);
   EndProgram(kExitBreak);
 }
