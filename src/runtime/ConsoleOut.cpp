@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/EndSignals.h"
 #include "runtime/ProgramEnd.h"
 
 namespace velta {

@@ -1,12 +1,9 @@
 #include "runtime/ProgramEnd.h"
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
-
 #include "runtime/ConsoleOut.h"
+#include "runtime/EndSignals.h"
 
 namespace velta {
 
@@ -14,24 +11,6 @@ namespace {
 ConsoleOut* programConsole = nullptr;
 TerminalRestoreFn terminalRestore = nullptr;
 bool ending = false;
-// Shared with the signal handler.
-volatile std::sig_atomic_t endSignal = 0;  // the terminating signal that waits or acts
-volatile std::sig_atomic_t holdDepth = 0;  // EndSignalHolds in force
-
-bool ConsoleBusy() { return programConsole != nullptr && programConsole->Busy(); }
-
-[[noreturn]] void RaiseByDefault(int signal) {
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  ::sigemptyset(&byDefault.sa_mask);
-  ::sigaction(signal, &byDefault, nullptr);
-  sigset_t only;
-  ::sigemptyset(&only);
-  ::sigaddset(&only, signal);
-  ::raise(signal);  // within a handler it waits for the unblock below
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::_exit(128 + signal);  // not reached: by default each of these signals ends the process
-}
 }  // namespace
 
 void SetProgramConsole(ConsoleOut* console) { programConsole = console; }
@@ -55,55 +34,12 @@ void EndProgram(int status) {
 void ConsoleDeviceFault() {
   // The console failed under a signal that ends the program (a terminal that
   // hung up, say): the end is the signal's.
-  if (endSignal != 0) EndBySignal(endSignal);
+  if (const int signal = PendingEndSignal()) EndBySignal(signal);
   static constexpr char kLine[] = "Fatal error  57 \r\n";
   ssize_t ignored = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
   (void)ignored;
   RestoreTerminal();
   ::_exit(kExitFatal);
-}
-
-// Everything here is safe in a signal handler: sigprocmask, tcsetattr, write
-// and raise. It runs only where the console's buffer is not being changed.
-void EndBySignal(int signal) {
-  if (endSignal == 0) endSignal = signal;
-  // From a handler the terminating signals are blocked: let them in, so that a
-  // second one can cut short a flush that a stalled console holds up. SIGPIPE
-  // is held instead: a reader that has gone must not make it an end by SIGPIPE.
-  sigset_t mask;
-  ::sigprocmask(SIG_SETMASK, nullptr, &mask);
-  for (const int end : kEndSignals) ::sigdelset(&mask, end);
-  ::sigaddset(&mask, SIGPIPE);
-  ::sigprocmask(SIG_SETMASK, &mask, nullptr);
-  RestoreTerminal();
-  if (programConsole != nullptr) programConsole->FinishOnSignal();
-  RaiseByDefault(signal);
-}
-
-void HandleEndSignal(int signal) {
-  const int savedErrno = errno;
-  if (endSignal != 0 && holdDepth == 0) RaiseByDefault(signal);
-  if (endSignal == 0) endSignal = signal;
-  // Otherwise the busy section or the hold acts on it when it ends.
-  if (holdDepth == 0 && !ConsoleBusy()) EndBySignal(endSignal);
-  errno = savedErrno;
-}
-
-bool EndSignalPending() { return endSignal != 0; }
-
-void ActOnPendingEndSignal() {
-  if (endSignal != 0 && holdDepth == 0 && !ConsoleBusy()) EndBySignal(endSignal);
-}
-
-EndSignalHold::EndSignalHold() {
-  holdDepth = holdDepth + 1;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
-EndSignalHold::~EndSignalHold() {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  holdDepth = holdDepth - 1;
-  ActOnPendingEndSignal();
 }
 
 }  // namespace velta

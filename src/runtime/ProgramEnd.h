@@ -1,5 +1,4 @@
 #pragma once
-#include <csignal>
 
 namespace velta {
 
@@ -8,9 +7,6 @@ class ConsoleOut;
 constexpr int kExitNormal = 0;
 constexpr int kExitFatal = 1;
 constexpr int kExitBreak = 130;
-
-// The signals that end the program.
-inline constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The console that the end of the program flushes and resets.
 void SetProgramConsole(ConsoleOut* console);
@@ -26,35 +22,5 @@ void RestoreTerminal();
 
 // A write to the console failed: fault 57, reported on standard error.
 [[noreturn]] void ConsoleDeviceFault();
-
-// Ends the process by `signal` with its default action, so that whoever
-// started the program sees the signal: the terminal gets its mode back, the
-// console is flushed and its attributes reset, then the signal is raised again.
-[[noreturn]] void EndBySignal(int signal);
-
-// The signal handler's part for a terminating signal. It ends the program at
-// once unless the console is in the middle of changing or writing its buffer,
-// or an EndSignalHold is in force: then the signal waits and acts as soon as
-// that is over. A second terminating signal while the first waits for the
-// console ends the program at once, so a console that takes no more output
-// cannot keep it alive.
-void HandleEndSignal(int signal);
-
-// True when a terminating signal waits to act.
-bool EndSignalPending();
-
-// Acts on a waiting terminating signal when nothing holds it any longer; the
-// console calls it when it leaves a busy section.
-void ActOnPendingEndSignal();
-
-// While one lives, terminating signals wait; the last one to go lets a waiting
-// signal act. Around the report, so that a signal never leaves a partial one.
-class EndSignalHold {
- public:
-  EndSignalHold();
-  ~EndSignalHold();
-  EndSignalHold(const EndSignalHold&) = delete;
-  EndSignalHold& operator=(const EndSignalHold&) = delete;
-};
 
 }  // namespace velta

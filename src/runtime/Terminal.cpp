@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "runtime/ConsoleOut.h"
+#include "runtime/EndSignals.h"
 #include "runtime/LineEditor.h"
 #include "runtime/LineInput.h"
 #include "runtime/ProgramEnd.h"
@@ -28,8 +29,6 @@ struct TerminalState {
   termios originalMode{};
   bool keyboardLine = false;  // the line editor reads the lines
   volatile sig_atomic_t rawMode = 0;
-  volatile sig_atomic_t readingLine = 0;
-  volatile sig_atomic_t breakRequested = 0;
 };
 TerminalState terminal;
 
@@ -51,46 +50,6 @@ void EnterRawMode() {
   terminal.rawMode = 1;
   ::tcsetattr(terminal.inputFd, TCSANOW, &raw);
 }
-
-bool BreakRequested() { return terminal.breakRequested != 0; }
-
-void EndOnSignal(int signal) {
-  if (signal == SIGINT && terminal.readingLine != 0) {
-    // The interrupted read returns and the reader ends the line with a Break.
-    terminal.breakRequested = 1;
-    return;
-  }
-  HandleEndSignal(signal);
-}
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = EndOnSignal;
-  ::sigemptyset(&action.sa_mask);
-  for (const int signal : kEndSignals) ::sigaddset(&action.sa_mask, signal);
-  // No SA_RESTART: a read interrupted by Ctrl-C must come back to the reader.
-  action.sa_flags = 0;
-  for (const int signal : kEndSignals) {
-    struct sigaction previous {};
-    ::sigaction(signal, nullptr, &previous);
-    // A signal ignored by whoever started the program (nohup) stays ignored.
-    if (previous.sa_handler == SIG_IGN) continue;
-    ::sigaction(signal, &action, nullptr);
-  }
-}
-
-// The time in which a line is being read: a SIGINT there is a Break for the
-// reader rather than an immediate end.
-class ReadingLine {
- public:
-  ReadingLine() {
-    terminal.breakRequested = 0;
-    terminal.readingLine = 1;
-  }
-  ~ReadingLine() { terminal.readingLine = 0; }
-  ReadingLine(const ReadingLine&) = delete;
-  ReadingLine& operator=(const ReadingLine&) = delete;
-};
 
 int TerminalWidth() {
   winsize size{};
@@ -239,10 +198,7 @@ ConsoleIn& OpenProgramInput(ConsoleOut& console) {
     terminal.inputFd = STDIN_FILENO;
     SetTerminalRestore(RestoreInputMode);
   }
-  InstallSignalHandlers();
-  // A file grown to its size limit then refuses the write (EFBIG), which is
-  // fault 61 for the report and 57 for the console, rather than ending the run.
-  ::signal(SIGXFSZ, SIG_IGN);
+  InstallEndSignalHandlers();
   if (terminal.inputFd >= 0 && console.IsTerminal()) {
     static KeyboardLineReader keyboard(STDIN_FILENO);
     terminal.keyboardLine = true;
