@@ -90,6 +90,7 @@ class PipeRun final : public ProgramRun {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     if (pipeSize > 0) fcntl(out[0], F_SETPIPE_SZ, pipeSize);
+    capacity_ = static_cast<std::size_t>(fcntl(out[0], F_GETPIPE_SZ));
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], STDIN_FILENO);
@@ -145,9 +146,11 @@ class PipeRun final : public ProgramRun {
   }
   const std::string& Output() const override { return out_; }
   int TermSignal() const override { return termSignal_; }
+  std::size_t Capacity() const { return capacity_; }  // what the output pipe holds
 
  private:
   pid_t pid_ = -1;
+  std::size_t capacity_ = 0;
   int input_ = -1;
   int output_ = -1;
   bool ended_ = false;
@@ -181,6 +184,7 @@ class ReportFifo {
 
 enum class Console { Pipe, Terminal };
 enum class Moment { Prompt, Search, Report };
+constexpr const char* kMoments[] = {"AtPrompt", "InSearch", "InReport"};
 
 struct SignalName {
   int signal;
@@ -192,9 +196,12 @@ constexpr SignalName kSignals[] = {
 using SignalCase = std::tuple<SignalName, Moment, Console>;
 
 void PrintTo(const SignalName& signal, std::ostream* out) { *out << signal.name; }
+void PrintTo(Moment moment, std::ostream* out) { *out << kMoments[static_cast<int>(moment)]; }
+void PrintTo(Console console, std::ostream* out) {
+  *out << (console == Console::Pipe ? "OnPipe" : "OnTerminal");
+}
 
 std::string CaseName(const ::testing::TestParamInfo<SignalCase>& info) {
-  static constexpr const char* kMoments[] = {"AtPrompt", "InSearch", "InReport"};
   const auto& [signal, moment, console] = info.param;
   return std::string(signal.name) + kMoments[static_cast<int>(moment)] +
          (console == Console::Pipe ? "OnPipe" : "OnTerminal");
@@ -210,6 +217,7 @@ TEST_P(SignalEnd, EverythingEchoedArrivesAndTheSignalEndsTheProgram) {
   if (moment == Moment::Report) fifo = std::make_unique<ReportFifo>(report);
   std::unique_ptr<ProgramRun> run;
   PtyRun* terminal = nullptr;
+  PipeRun* pipeRun = nullptr;
   if (console == Console::Terminal) {
     auto pty = std::make_unique<PtyRun>(dir.Path());
     terminal = pty.get();
@@ -217,7 +225,9 @@ TEST_P(SignalEnd, EverythingEchoedArrivesAndTheSignalEndsTheProgram) {
   } else {
     // A pipe that fills at once holds the search in a write of the console's
     // buffer; for the report the whole transcript must fit.
-    run = std::make_unique<PipeRun>(dir.Path(), moment == Moment::Search ? kSmallPipe : 0);
+    auto piped = std::make_unique<PipeRun>(dir.Path(), moment == Moment::Search ? kSmallPipe : 0);
+    pipeRun = piped.get();
+    run = std::move(piped);
   }
   const char* enter = console == Console::Terminal ? "\r" : "\n";
 
@@ -247,6 +257,9 @@ TEST_P(SignalEnd, EverythingEchoedArrivesAndTheSignalEndsTheProgram) {
       break;
   }
   run->Signal(signal.signal);
+  // The signal is taken before the console is read again: a program that ended
+  // at once would leave the rest of a write under way unsent.
+  run->WaitUntilBlocked();
   const std::string reportBytes = fifo != nullptr ? fifo->ReadToEnd() : "";
   ASSERT_TRUE(run->WaitForExit());
   EXPECT_EQ(run->TermSignal(), signal.signal);
@@ -279,9 +292,9 @@ TEST_P(SignalEnd, EverythingEchoedArrivesAndTheSignalEndsTheProgram) {
       break;
     case Moment::Search:
       // The signal came while the console's buffer was being written, with the
-      // pipe full: the rest of that buffer and what followed it arrived too.
+      // pipe full: the rest of that write and what followed it arrived too.
       EXPECT_TRUE(golden.starts_with(out));
-      EXPECT_GT(out.size(), std::size_t{8192});
+      EXPECT_GT(out.size(), std::string_view(kPrompt).size() + pipeRun->Capacity());
       break;
     case Moment::Report: {
       // Everything up to the summary, which the signal left unwritten.
