@@ -43,8 +43,8 @@ void HandleEndSignal(int signal) {
     breakRequested = 1;
     return;
   }
-  if (endSignal != 0 && holdDepth == 0) {
-    // The second one: the console that holds the first up is left as it is.
+  if (endSignal != 0) {
+    // The second one: what holds the first up is left as it is.
     RestoreTerminal();
     RaiseByDefault(signal);
   }
