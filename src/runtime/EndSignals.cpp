@@ -48,9 +48,9 @@ void HandleEndSignal(int signal) {
     RestoreTerminal();
     RaiseByDefault(signal);
   }
-  if (endSignal == 0) endSignal = signal;
+  endSignal = signal;
   // Otherwise the busy section or the hold acts on it when it ends.
-  if (holdDepth == 0 && !ConsoleBusy()) EndBySignal(endSignal);
+  if (holdDepth == 0 && !ConsoleBusy()) EndBySignal(signal);
   errno = savedErrno;
 }
 
