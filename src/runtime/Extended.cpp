@@ -1,0 +1,114 @@
+#include "runtime/Extended.h"
+
+#include <cstring>
+
+namespace velta {
+
+namespace {
+
+constexpr std::uint64_t kDoubleFraction = (1ULL << 52) - 1;
+constexpr std::uint64_t kDoubleSign = 1ULL << 63;
+
+double FromBits(std::uint64_t bits) {
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+// Drops the lowest `shift` bits (1 to 63) of x, rounding to nearest with ties
+// to even; `sticky` says that something non-zero lies below x itself.
+std::uint64_t RoundOff(std::uint64_t x, int shift, bool sticky) {
+  const std::uint64_t kept = x >> shift;
+  const std::uint64_t rest = x & ((1ULL << shift) - 1);
+  const std::uint64_t half = 1ULL << (shift - 1);
+  const bool up = rest > half || (rest == half && (sticky || (kept & 1) != 0));
+  return kept + (up ? 1 : 0);
+}
+
+}  // namespace
+
+Extended ToExtended(double d) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  Extended x;
+  x.negative = (bits & kDoubleSign) != 0;
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t fraction = bits & kDoubleFraction;
+  if (biased == 0 && fraction == 0) return x;
+  int exponent = -1074;
+  if (biased != 0) {
+    fraction |= 1ULL << 52;
+    exponent = biased - 1075;
+  }
+  const int shift = LeadingZeros64(fraction);
+  x.significand = fraction << shift;
+  x.exponent = exponent - shift;
+  return x;
+}
+
+Extended RoundToExtended(bool negative, Wide significand, int exponent, bool sticky) {
+  Extended x;
+  x.negative = negative;
+  if (significand == 0) return x;  // sticky alone never arises: see the contract
+  const int bits = 128 - LeadingZeros128(significand);
+  if (bits <= 64) {
+    const auto narrow = static_cast<std::uint64_t>(significand);
+    const int shift = 64 - bits;
+    x.significand = narrow << shift;
+    x.exponent = exponent - shift;
+    return x;
+  }
+  const int drop = bits - 64;
+  const Wide rest = significand & ((static_cast<Wide>(1) << drop) - 1);
+  const Wide half = static_cast<Wide>(1) << (drop - 1);
+  std::uint64_t kept = static_cast<std::uint64_t>(significand >> drop);
+  const bool up = rest > half || (rest == half && (sticky || (kept & 1) != 0));
+  int resultExponent = exponent + drop;
+  if (up) {
+    kept += 1;
+    if (kept == 0) {  // carried out of the top: 2^64
+      kept = 1ULL << 63;
+      resultExponent += 1;
+    }
+  }
+  x.significand = kept;
+  x.exponent = resultExponent;
+  return x;
+}
+
+FaultCode StoreDouble(const Extended& x, double& out) {
+  const std::uint64_t sign = x.negative ? kDoubleSign : 0;
+  if (x.significand == 0) {
+    out = FromBits(sign);
+    return fault::kNone;
+  }
+  // The value is significand * 2^exponent with bit 63 set: its leading bit
+  // stands for 2^(exponent + 63).
+  const int top = x.exponent + 63;
+  if (top > 1023) return fault::kOverflow;
+  if (top >= -1022) {
+    std::uint64_t m = RoundOff(x.significand, 11, false);  // 53 bits, or 2^53 after a carry
+    int biased = top + 1023;
+    if (m == (1ULL << 53)) {
+      m >>= 1;
+      biased += 1;
+      if (biased > 2046) return fault::kOverflow;
+    }
+    out = FromBits(sign | (static_cast<std::uint64_t>(biased) << 52) | (m & kDoubleFraction));
+    return fault::kNone;
+  }
+  // Subnormal: the lowest bit a double keeps stands for 2^-1074.
+  const int drop = -1074 - x.exponent;  // more than 11 here
+  std::uint64_t m = 0;
+  if (drop < 64) {
+    m = RoundOff(x.significand, drop, false);
+  } else if (drop == 64) {
+    // Only the rounding bit is left: above half rounds up, exactly half to the even 0.
+    m = x.significand > (1ULL << 63) ? 1 : 0;
+  }
+  // A carry into 2^52 makes the smallest normal, whose bits follow on directly.
+  out = FromBits(sign | m);
+  return fault::kNone;
+}
+
+}  // namespace velta
