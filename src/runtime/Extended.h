@@ -30,6 +30,14 @@ Extended ToExtended(double d);
 // that the bit that decides the rounding is among them.
 Extended RoundToExtended(bool negative, Wide significand, int exponent, bool sticky);
 
+// The exact sum, product, quotient (b != 0) and square root (v >= 0; the root
+// of -0 is -0) of doubles, each rounded once to the extended format. A zero sum
+// is +0 unless both operands are -0.
+Extended RoundedSum(double a, double b);
+Extended RoundedProduct(double a, double b);
+Extended RoundedQuotient(double a, double b);
+Extended RoundedSquareRoot(double v);
+
 // Rounds to double, to nearest with ties to even, into the double's subnormals
 // and down to a signed zero; past the double's range it is fault 6 and `out`
 // is left as it was.

@@ -34,4 +34,31 @@ inline bool MultiplyChecked(Wide a, Wide b, Wide& product) {
   return !__builtin_mul_overflow(a, b, &product);
 }
 
+// x / d, with x - quotient * d in `remainder`; d != 0. The quotient may take all
+// 128 bits.
+inline Wide DivideWide(Wide x, std::uint64_t d, std::uint64_t& remainder) {
+  const Wide quotient = x / d;
+  remainder = static_cast<std::uint64_t>(x - quotient * d);
+  return quotient;
+}
+
+// floor(sqrt(x)), with x - root^2 in `remainder`, digit by digit: exact, and
+// needs nothing but shifts, adds and compares.
+inline std::uint64_t IntegerSquareRoot(Wide x, Wide& remainder) {
+  Wide root = 0;
+  Wide bit = static_cast<Wide>(1) << 126;
+  while (bit > x) bit >>= 2;
+  while (bit != 0) {
+    if (x >= root + bit) {
+      x -= root + bit;
+      root = (root >> 1) + bit;
+    } else {
+      root >>= 1;
+    }
+    bit >>= 2;
+  }
+  remainder = x;
+  return static_cast<std::uint64_t>(root);
+}
+
 }  // namespace velta
