@@ -28,6 +28,11 @@ FaultCode ToInteger32ByRounding(double v, std::int32_t& out) {
 
 FaultCode SquareRootInExtended(double v, double& out) {
   if (v < 0) return fault::kIllegalFunctionCall;
+  const double s = std::sqrt(v);
+  if (!IsOdd(s)) {
+    out = s;
+    return fault::kNone;
+  }
   return StoreDouble(RoundedSquareRoot(v), out);
 }
 

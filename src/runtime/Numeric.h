@@ -47,16 +47,32 @@ FaultCode SettleOddSum(double a, double b, double s, double& out);
 FaultCode SettleOddProduct(double a, double b, double s, double& out);
 FaultCode SettleOddQuotient(double a, double b, double s, double& out);
 
-inline FaultCode Add(double a, double b, double& out) {
+// A test build of the evaluator defines VELTA_RECORD_OPERANDS to collect every
+// operand pair the search meets; in the program the call compiles to nothing.
+#ifdef VELTA_RECORD_OPERANDS
+void RecordOperands(char operation, double a, double b);
+#else
+inline void RecordOperands(char, double, double) {}
+#endif
+
+inline FaultCode AddRounded(double a, double b, double& out) {
   const double s = a + b;
   if (IsPastRange(s)) return fault::kOverflow;
   if (IsOdd(s)) return SettleOddSum(a, b, s, out);
   out = s;
   return fault::kNone;
 }
+inline FaultCode Add(double a, double b, double& out) {
+  RecordOperands('+', a, b);
+  return AddRounded(a, b, out);
+}
 // a - b is a + (-b) to the bit, signed zeros included.
-inline FaultCode Subtract(double a, double b, double& out) { return Add(a, -b, out); }
+inline FaultCode Subtract(double a, double b, double& out) {
+  RecordOperands('-', a, b);
+  return AddRounded(a, -b, out);
+}
 inline FaultCode Multiply(double a, double b, double& out) {
+  RecordOperands('*', a, b);
   const double s = a * b;
   if (IsPastRange(s)) return fault::kOverflow;
   if (IsOdd(s)) return SettleOddProduct(a, b, s, out);
@@ -65,6 +81,7 @@ inline FaultCode Multiply(double a, double b, double& out) {
 }
 // 0 / 0 is an invalid operation (6); any other number divided by zero is 11.
 inline FaultCode Divide(double a, double b, double& out) {
+  RecordOperands('/', a, b);
   if (b == 0) return a == 0 ? fault::kOverflow : fault::kDivisionByZero;
   const double s = a / b;
   if (IsPastRange(s)) return fault::kOverflow;
@@ -90,11 +107,14 @@ inline FaultCode ToInteger32(double v, std::int32_t& out) {
   return fault::kNone;
 }
 
-// Correctly rounded in extended, then to double; the root of -0 is -0.
+// Correctly rounded in extended, then to double; the root of -0 is -0. The
+// hardware's root is correctly rounded too, so an even one stands as it is,
+// for the same reason as with the four operators.
 FaultCode SquareRootInExtended(double v, double& out);
 
 // A whole root of a whole number is exact in double and needs no extended step.
 inline FaultCode SquareRoot(double v, double& out) {
+  RecordOperands('r', v, 0);
   if (v > 0 && IsIntegral(v)) {
     const double r = std::sqrt(v);
     if (IsIntegral(r) && r * r == v) {
