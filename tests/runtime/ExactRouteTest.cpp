@@ -1,10 +1,11 @@
-// The arithmetic takes exact shortcuts: whole operands combined in plain double
-// arithmetic, whole exponents by an exact integer route. Each must give the same
-// stored result as the extended computation it stands in for.
+// Whole exponents take an exact integer route, which must give the same stored
+// result as the power's general method; the four operators and the root are
+// held against the x87 format over a grid of whole operands.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "runtime/Numeric.h"
@@ -83,7 +84,11 @@ std::vector<double> GridOperands() {
   return values;
 }
 
-TEST(ArithmeticRoute, WholeOperandShortcutsAgreeWithTheExtendedComputation) {
+// Whole operands near 2^53 and 2^64, where plain double arithmetic stops being
+// exact, against the x87 format.
+TEST(ArithmeticRoute, AgreesWithTheX87FormatOverAGrid) {
+  if (std::numeric_limits<long double>::digits != 64)
+    GTEST_SKIP() << "no x87 extended format to compare with";
   using Operation = FaultCode (*)(double, double, double&);
   struct Case {
     const char* name;
