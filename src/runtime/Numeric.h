@@ -29,7 +29,8 @@ inline bool IsIntegral(double x) {
 }
 
 // The four operators start from s, the exact result rounded straight to double
-// by the hardware's own correctly rounded operation. Rounding first to the
+// by the hardware's own correctly rounded operation (IEEE double arithmetic, to
+// nearest, with no excess precision and no fused steps, as the build asks for). Rounding first to the
 // extended format gives another double only when that step lands exactly on
 // the midpoint between two doubles, which then goes to the even one of the pair;
 // s is one of the pair. So an even s (every whole result below 2^52 among them)
