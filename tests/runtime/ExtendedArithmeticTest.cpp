@@ -28,6 +28,13 @@ struct Lcg {
     return state >> 11;
   }
   std::uint64_t Significand() { return (Next() & ((1ULL << 52) - 1)) | (1ULL << 52); }
+  // A 53-bit significand shifted right by `shift`, times 2^e with e from lowest
+  // to lowest + spread - 1: drawn in that order whatever the compiler.
+  double Draw(int lowest, int spread, int shift = 0) {
+    const std::uint64_t m = Significand() >> shift;
+    const int e = lowest + static_cast<int>(Next() % static_cast<std::uint64_t>(spread));
+    return std::ldexp(static_cast<double>(m), e);
+  }
 };
 
 double Scaled(std::uint64_t m, int e) { return std::ldexp(static_cast<double>(m), e); }
@@ -176,8 +183,8 @@ std::vector<Case> QuotientsAndRootsNearMidpoints(Lcg& lcg) {
   std::vector<Case> cases;
   int quotients = 0, roots = 0;
   for (int i = 0; i < 4000000 && (quotients < 64 || roots < 64); ++i) {
-    const double a = Scaled(lcg.Significand(), -52 + static_cast<int>(lcg.Next() % 64) - 32);
-    const double b = Scaled(lcg.Significand(), -52 + static_cast<int>(lcg.Next() % 64) - 32);
+    const double a = lcg.Draw(-84, 64);
+    const double b = lcg.Draw(-84, 64);
     if (quotients < 64 && NearDoubleMidpoint(ExactQuotient(a, b), 1)) {
       cases.push_back({Op::Divide, a, b});
       cases.push_back({Op::Divide, -a, b});
@@ -284,11 +291,12 @@ TEST(ExtendedBoundary, SubnormalResults) {
     }
   }
   for (int i = 0; i < 2000; ++i) {
-    const double a = Scaled(lcg.Significand(), -560 - static_cast<int>(lcg.Next() % 40));
-    const double b = Scaled(lcg.Significand(), -530 + static_cast<int>(lcg.Next() % 40));
+    const double a = lcg.Draw(-599, 40);
+    const double b = lcg.Draw(-530, 40);
     cases.push_back({Op::Multiply, a, b});
     cases.push_back({Op::Divide, a, 1 / b});
-    cases.push_back({Op::Divide, Scaled(lcg.Significand(), -1000), Scaled(lcg.Significand(), 30)});
+    const double n = lcg.Draw(-1000, 1);
+    cases.push_back({Op::Divide, n, lcg.Draw(30, 1)});
   }
   EXPECT_GT(DoubleRoundingCases(cases), 0);
   ExpectTable(cases);
@@ -351,9 +359,9 @@ TEST(ExtendedLongRun, DISABLED_RandomPairsAgainstX87) {
     // and then anywhere, subnormals included.
     const std::uint64_t pick = lcg.Next();
     const int spread = (pick & 7) == 0 ? 2100 : 80;
-    const auto exponentOf = [&] { return static_cast<int>(lcg.Next() % spread) - spread / 2 - 52; };
-    double a = Scaled(lcg.Significand() >> (pick & 8 ? 0 : (pick >> 4) % 40), exponentOf());
-    double b = Scaled(lcg.Significand() >> (pick & 16 ? 0 : (pick >> 10) % 40), exponentOf());
+    const int lowest = -spread / 2 - 52;
+    double a = lcg.Draw(lowest, spread, pick & 8 ? 0 : static_cast<int>((pick >> 4) % 40));
+    double b = lcg.Draw(lowest, spread, pick & 16 ? 0 : static_cast<int>((pick >> 10) % 40));
     if (!std::isfinite(a) || !std::isfinite(b)) continue;  // no variable holds these
     if (pick & 32) a = -a;
     if (pick & 64) b = -b;
