@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ struct Case {
 void ExpectTable(const std::vector<Case>& cases) {
   ASSERT_FALSE(cases.empty());
   const bool x87 = HasX87Format();
+  static bool told = false;
+  if (!x87 && !told) {
+    std::cout << "only the integer reference: " << kNoX87 << '\n';
+    told = true;
+  }
   for (const Case& c : cases) {
     const Outcome want = Reference(c.op, c.a, c.b);
     const Outcome got = RunOperation(c.op, c.a, c.b);
@@ -343,12 +349,14 @@ TEST(ExtendedBoundary, OverflowEdges) {
   ExpectTable(cases);
 }
 
-// Random pairs across the range against the x87 format, many more than the
-// default tests can afford: run it on purpose with
+// Random pairs across the range against the x87 format (elsewhere against the
+// integer reference), many more than the default tests can afford: run it on
+// purpose with
 //   runtime_tests --gtest_also_run_disabled_tests --gtest_filter='*RandomPairs*'
 // VELTA_RANDOM_PAIRS sets how many pairs (default 50 million).
-TEST(ExtendedLongRun, DISABLED_RandomPairsAgainstX87) {
-  if (!HasX87Format()) GTEST_SKIP() << kNoX87;
+TEST(ExtendedLongRun, DISABLED_RandomPairs) {
+  const bool x87 = HasX87Format();
+  if (!x87) std::cout << "against the integer reference: " << kNoX87 << '\n';
   long count = 50000000;
   if (const char* text = std::getenv("VELTA_RANDOM_PAIRS")) count = std::atol(text);
   Lcg lcg;
@@ -366,11 +374,12 @@ TEST(ExtendedLongRun, DISABLED_RandomPairsAgainstX87) {
     if (pick & 32) a = -a;
     if (pick & 64) b = -b;
     const Op op = ops[(pick >> 16) % 5];
-    const Outcome want = RunX87(op, a, b);
+    if (op == Op::Root && (pick & 128) == 0) a = std::fabs(a);  // mostly roots that exist
+    const Outcome want = x87 ? RunX87(op, a, b) : Reference(op, a, b);
     const Outcome got = RunOperation(op, a, b);
     if (got != want) {
       ++failures;
-      ADD_FAILURE() << Operands(op, a, b) << ": " << Describe(got) << ", x87 " << Describe(want);
+      ADD_FAILURE() << Operands(op, a, b) << ": " << Describe(got) << ", want " << Describe(want);
     }
   }
 }
