@@ -4,6 +4,10 @@
 // reference in every build and against the x87 format on x86-64.
 #include <gtest/gtest.h>
 
+#ifndef VELTA_RECORD_OPERANDS
+#error "built against velta_core_recording, whose evaluator calls RecordOperands"
+#endif
+
 #include <bit>
 #include <cstdint>
 #include <iostream>
