@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/EndSignals.h"
 #include "runtime/ProgramEnd.h"
 
 namespace velta {
@@ -150,12 +152,26 @@ ConsoleStyle DetectConsoleStyle() {
   return ConsoleStyle::Terminal;
 }
 
+ConsoleOut::BusySection::BusySection(ConsoleOut& console) : console_(console) {
+  console_.busy_ = console_.busy_ + 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+ConsoleOut::BusySection::~BusySection() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  console_.busy_ = console_.busy_ - 1;
+  if (console_.busy_ == 0) ActOnPendingEndSignal();
+}
+
 ConsoleOut::~ConsoleOut() {
+  const BusySection busy(*this);
   if (!failed_ && used_ > 0) sink_.WriteBytes(buffer_, used_);
+  used_ = 0;
 }
 
 void ConsoleOut::Append(const char* data, std::size_t size) {
   if (failed_) return;
+  const BusySection busy(*this);
   if (used_ + size > sizeof buffer_) {
     Flush();
     if (failed_) return;
@@ -173,12 +189,12 @@ void ConsoleOut::Append(const char* data, std::size_t size) {
 
 void ConsoleOut::Flush() {
   if (failed_ || used_ == 0) return;
-  const std::size_t size = used_;
-  used_ = 0;
-  if (!sink_.WriteBytes(buffer_, size)) {
+  const BusySection busy(*this);
+  if (!sink_.WriteBytes(buffer_, used_)) {
     failed_ = true;
     ConsoleDeviceFault();
   }
+  used_ = 0;
 }
 
 // Bytes as shown: raw on a stream, code page 437 as UTF-8 on a terminal.
@@ -277,6 +293,13 @@ void ConsoleOut::WriteControl(std::string_view bytes, int columnsBack) {
 void ConsoleOut::Finish() {
   if (style_ == ConsoleStyle::Terminal) Append("\x1b[0m", 4);
   Flush();
+}
+
+void ConsoleOut::FinishOnSignal() {
+  if (failed_) return;
+  if (used_ > 0) sink_.WriteBytes(buffer_, used_);
+  used_ = 0;
+  if (style_ == ConsoleStyle::Terminal) sink_.WriteBytes("\x1b[0m", 4);
 }
 
 }  // namespace velta

@@ -1,4 +1,5 @@
 #pragma once
+#include <csignal>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -80,6 +81,12 @@ class ConsoleOut {
   void Flush();
   // The end of the program on this console: the attributes reset, all flushed.
   void Finish();
+  // The same at the end by a signal, safe in its handler: the buffer and the
+  // reset go straight to the sink, and a refusal is passed over. Only while
+  // the console is not Busy.
+  void FinishOnSignal();
+  // True while the buffer is being changed or written out.
+  bool Busy() const { return busy_ != 0; }
 
   int Column() const { return column_; }
   ConsoleStyle Style() const { return style_; }
@@ -90,12 +97,28 @@ class ConsoleOut {
   void Append(const char* data, std::size_t size);
   void Advance(std::size_t count);
 
+  // Marks a change or write-out of the buffer. A terminating signal that comes
+  // meanwhile waits until the outermost section ends, so the end by a signal
+  // flushes neither half-copied bytes nor bytes that a write under way has
+  // already sent; then the section lets it act.
+  class BusySection {
+   public:
+    explicit BusySection(ConsoleOut& console);
+    ~BusySection();
+    BusySection(const BusySection&) = delete;
+    BusySection& operator=(const BusySection&) = delete;
+
+   private:
+    ConsoleOut& console_;
+  };
+
   ConsoleSink& sink_;
   ConsoleStyle style_;
   int column_ = 0;  // characters already on the current line
   bool failed_ = false;
   char buffer_[8192];
   std::size_t used_ = 0;
+  volatile std::sig_atomic_t busy_ = 0;  // nested BusySections
 };
 
 }  // namespace velta

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "runtime/ConsoleOut.h"
+#include "runtime/EndSignals.h"
 
 namespace velta {
 
@@ -31,6 +32,9 @@ void EndProgram(int status) {
 }
 
 void ConsoleDeviceFault() {
+  // The console failed under a signal that ends the program (a terminal that
+  // hung up, say): the end is the signal's.
+  if (const int signal = PendingEndSignal()) EndBySignal(signal);
   static constexpr char kLine[] = "Fatal error  57 \r\n";
   ssize_t ignored = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
   (void)ignored;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <ctime>
 
 #include "runtime/ConsoleOut.h"
+#include "runtime/EndSignals.h"
 #include "runtime/LineEditor.h"
 #include "runtime/LineInput.h"
 #include "runtime/ProgramEnd.h"
@@ -19,7 +21,6 @@ namespace velta {
 namespace {
 
 constexpr unsigned char kCtrlC = 0x03;
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The terminal as the signal handlers see it. The descriptor and the original
 // mode are set before any handler is installed; the rest are single flags.
@@ -28,9 +29,6 @@ struct TerminalState {
   termios originalMode{};
   bool keyboardLine = false;  // the line editor reads the lines
   volatile sig_atomic_t rawMode = 0;
-  volatile sig_atomic_t readingLine = 0;
-  volatile sig_atomic_t breakRequested = 0;
-  volatile sig_atomic_t resetAttributes = 0;  // ESC[0m on the way out
 };
 TerminalState terminal;
 
@@ -52,52 +50,6 @@ void EnterRawMode() {
   terminal.rawMode = 1;
   ::tcsetattr(terminal.inputFd, TCSANOW, &raw);
 }
-
-bool BreakRequested() { return terminal.breakRequested != 0; }
-
-void EndOnSignal(int signal) {
-  if (signal == SIGINT && terminal.readingLine != 0) {
-    // The interrupted read returns and the reader ends the line with a Break.
-    terminal.breakRequested = 1;
-    return;
-  }
-  RestoreInputMode();
-  // A terminal that hung up takes no more output.
-  if (signal != SIGHUP && terminal.resetAttributes != 0) {
-    const ssize_t ignored = ::write(STDOUT_FILENO, "\x1b[0m", 4);
-    (void)ignored;
-  }
-  ::_exit(128 + signal);  // 130 for Ctrl-C
-}
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = EndOnSignal;
-  ::sigemptyset(&action.sa_mask);
-  for (const int signal : kEndSignals) ::sigaddset(&action.sa_mask, signal);
-  // No SA_RESTART: a read interrupted by Ctrl-C must come back to the reader.
-  action.sa_flags = 0;
-  for (const int signal : kEndSignals) {
-    struct sigaction previous {};
-    ::sigaction(signal, nullptr, &previous);
-    // A signal ignored by whoever started the program (nohup) stays ignored.
-    if (previous.sa_handler == SIG_IGN) continue;
-    ::sigaction(signal, &action, nullptr);
-  }
-}
-
-// The time in which a line is being read: a SIGINT there is a Break for the
-// reader rather than an immediate end.
-class ReadingLine {
- public:
-  ReadingLine() {
-    terminal.breakRequested = 0;
-    terminal.readingLine = 1;
-  }
-  ~ReadingLine() { terminal.readingLine = 0; }
-  ReadingLine(const ReadingLine&) = delete;
-  ReadingLine& operator=(const ReadingLine&) = delete;
-};
 
 int TerminalWidth() {
   winsize size{};
@@ -157,11 +109,35 @@ class KeyboardLineReader final : public ConsoleIn {
   LineEditor editor_;
 };
 
+// Waits until the stream can be read, or failing that for a Break. SIGINT is
+// let in only while asleep, so that one just before the wait is seen here
+// rather than after the next input.
+bool WaitForStreamInput(int fd) {
+  sigset_t interrupt;
+  sigset_t open;
+  ::sigemptyset(&interrupt);
+  ::sigaddset(&interrupt, SIGINT);
+  ::sigprocmask(SIG_BLOCK, &interrupt, &open);
+  bool readable = false;
+  while (!BreakRequested()) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(fd, &ready);
+    // Ready, or failing: the read that follows tells which.
+    if (::pselect(fd + 1, &ready, nullptr, nullptr, nullptr, &open) >= 0 || errno != EINTR) {
+      readable = true;
+      break;
+    }
+  }
+  ::sigprocmask(SIG_SETMASK, &open, nullptr);
+  return readable;
+}
+
 // Lines from a pipe, a file or a terminal in its own line mode; Ctrl-C while
 // one is read ends it with a Break.
 class StreamInput final : public ConsoleIn {
  public:
-  explicit StreamInput(int fd) : stream_(fd) { stream_.SetBreakCheck(BreakRequested); }
+  explicit StreamInput(int fd) : stream_(fd) { stream_.SetInputWait(WaitForStreamInput); }
 
   LineStatus ReadLine(ConsoleOut& console, std::string& line) override {
     LineStatus status;
@@ -169,8 +145,9 @@ class StreamInput final : public ConsoleIn {
       ReadingLine reading;
       status = stream_.ReadLine(console, line);
     }
-    // A Ctrl-C that came while the line was being echoed still counts.
-    if (status == LineStatus::Complete && BreakRequested()) return LineStatus::Break;
+    // A Ctrl-C that came while the line was being echoed, or together with
+    // the end of the input, still counts.
+    if (status != LineStatus::Break && BreakRequested()) return LineStatus::Break;
     return status;
   }
 
@@ -217,12 +194,11 @@ void PrepareStandardStreams() {
 }
 
 ConsoleIn& OpenProgramInput(ConsoleOut& console) {
-  terminal.resetAttributes = console.Style() == ConsoleStyle::Terminal ? 1 : 0;
   if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &terminal.originalMode) == 0) {
     terminal.inputFd = STDIN_FILENO;
     SetTerminalRestore(RestoreInputMode);
   }
-  InstallSignalHandlers();
+  InstallEndSignalHandlers();
   if (terminal.inputFd >= 0 && console.IsTerminal()) {
     static KeyboardLineReader keyboard(STDIN_FILENO);
     terminal.keyboardLine = true;
@@ -236,6 +212,8 @@ void BreakProgram(ConsoleOut& console) {
   // Keys typed ahead of the Ctrl-C go with it.
   if (terminal.inputFd >= 0) ::tcflush(terminal.inputFd, TCIFLUSH);
   console.WriteRaw("*Break*");
+  // A Break that came as SIGINT, not as a key, ends by that signal.
+  if (BreakRequested()) EndBySignal(SIGINT);
   if (terminal.keyboardLine) WaitForKey(console);
   EndProgram(kExitBreak);
 }

@@ -33,7 +33,8 @@ int RemainingMs(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// The child must not inherit what the test runner did to its signals.
+}  // namespace
+
 void ResetSignals() {
   for (int signal = 1; signal < NSIG; ++signal) {
     if (signal != SIGKILL && signal != SIGSTOP) ::signal(signal, SIG_DFL);
@@ -42,8 +43,6 @@ void ResetSignals() {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
-
-}  // namespace
 
 PtyChild::PtyChild(const std::function<void()>& body, const std::string& term,
                    const std::string& workDir) {
@@ -132,6 +131,7 @@ bool PtyChild::Reap(int flags) {
   if (done != pid_) return false;
   exited_ = true;
   exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  termSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return true;
 }
 
@@ -152,9 +152,9 @@ bool PtyChild::WaitForExit(int timeoutMs) {
   return true;
 }
 
-bool PtyChild::WaitUntilBlocked(int timeoutMs) {
+bool WaitUntilAsleep(pid_t pid, int timeoutMs) {
   const auto deadline = Deadline(timeoutMs);
-  const std::string statPath = "/proc/" + std::to_string(pid_) + "/stat";
+  const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
   int asleep = 0;
   while (Clock::now() < deadline) {
     std::ifstream stat(statPath);
@@ -163,7 +163,7 @@ bool PtyChild::WaitUntilBlocked(int timeoutMs) {
     const std::string line = text.str();
     const std::size_t close = line.rfind(')');
     const char state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
-    // Asleep twice in a row: waiting for the terminal, not a passing pause.
+    // Asleep twice in a row: a wait, not a passing pause.
     asleep = state == 'S' ? asleep + 1 : 0;
     if (asleep == 2) return true;
     if (state == 'Z' || state == '?') return false;
@@ -171,6 +171,8 @@ bool PtyChild::WaitUntilBlocked(int timeoutMs) {
   }
   return false;
 }
+
+bool PtyChild::WaitUntilBlocked(int timeoutMs) { return WaitUntilAsleep(pid_, timeoutMs); }
 
 void PtyChild::Signal(int signal) { kill(pid_, signal); }
 

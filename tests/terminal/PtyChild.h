@@ -43,6 +43,7 @@ class PtyChild {
   const termios& StartMode() const { return startMode_; }  // before the child ran
   const std::string& Output() const { return output_; }
   int ExitStatus() const { return exitStatus_; }  // exit code, or 128 + signal
+  int TermSignal() const { return termSignal_; }  // the signal that ended it; 0 when it exited
 
  private:
   // One wait for output and one read; false when the terminal has ended.
@@ -53,9 +54,18 @@ class PtyChild {
   pid_t pid_ = -1;
   bool exited_ = false;
   int exitStatus_ = -1;
+  int termSignal_ = 0;
   termios startMode_{};
   std::string output_;
 };
+
+// For a forked child: the signal handling and mask that a test runner may
+// have changed, back at their defaults.
+void ResetSignals();
+
+// Waits until the process sleeps, as it does when a read or a write waits;
+// false at the timeout or when it has ended.
+bool WaitUntilAsleep(pid_t pid, int timeoutMs = 5000);
 
 // True when two terminal modes agree in every flag and control character.
 bool SameMode(const termios& a, const termios& b);
