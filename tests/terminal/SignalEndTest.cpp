@@ -107,8 +107,7 @@ class PipeRun final : public ProgramRun {
       ResetSignals();
       NoCoreFile();
       if (chdir(dir.c_str()) != 0) _exit(126);
-      execl(VELTA_BINARY, VELTA_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
+      ExecProgram(VELTA_BINARY);
     }
     close(in[0]);
     close(out[1]);
