@@ -269,7 +269,9 @@ TEST_P(SignalEnd, EverythingEchoedArrivesAndTheSignalEndsTheProgram) {
   ASSERT_TRUE(run->WaitForExit());
   EXPECT_EQ(run->TermSignal(), signal.signal);
 
-  const std::string& out = run->Output();
+  // On a terminal standard error is the terminal, where an emulator reports
+  // SIGQUIT after the program's own last bytes.
+  const std::string out = WithoutEmulatorReport(run->Output());
   const std::string golden = Fixture("N8192.transcript");
   EXPECT_EQ(out.find("calculations complete."), std::string::npos);
   const bool breakExpected = moment == Moment::Prompt && signal.signal == SIGINT;
