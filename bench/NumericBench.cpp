@@ -43,12 +43,12 @@ void BM_Power(benchmark::State& state, PairSelection selection) {
   const std::vector<std::pair<double, double>> pairs = PowerPairs(selection);
   int faulting = 0;
   for (const auto& [x, y] : pairs) {
-    long double r;
+    Extended r;
     if (Power(x, y, r) != fault::kNone) ++faulting;
   }
   for (auto _ : state) {
     for (const auto& [x, y] : pairs) {
-      long double result = 0;
+      Extended result;
       const FaultCode f = Power(x, y, result);
       benchmark::DoNotOptimize(std::as_const(result));
       benchmark::DoNotOptimize(f);
