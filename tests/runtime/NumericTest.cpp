@@ -320,7 +320,7 @@ TEST(PowerTest, OverflowOnStoring) {
 
   Extended result;
   ASSERT_EQ(Power(base, 24.0, result), fault::kNone);
-  EXPECT_EQ(result.exponent + 63, 1840);  // (1.3e33)^24 is about 2^1840.3
+  EXPECT_EQ(result.exponent + 63, 2640);  // (1.3e33)^24 is about 2^2640.9
   double out = 12345.0;
   EXPECT_EQ(StoreDouble(result, out), fault::kOverflow);
   EXPECT_EQ(out, 12345.0);
