@@ -213,7 +213,6 @@ struct PowerInput {
   std::uint64_t exponentSignificand;
   int exponentExponent;
   bool exponentNegative;
-  bool negate;  // the result is marked for negation
   bool powerOfTwo;  // b = 2^baseExponent: log2 b is exact
 };
 
@@ -357,7 +356,7 @@ Verdict PowerAtPrecision(const PowerInput& in, bool last, Extended& result) {
   if (CompareLimbs(distance, bound) <= 0 && !last) return Verdict::Undecided;
   // kept * 2^(n-63), then one more bit that says which side of the midpoint the
   // value lies on, and a non-zero rest: rounded once.
-  result = RoundToExtended(in.negate, (static_cast<Wide>(kept) << 1) | (above ? 1 : 0), n - 64, true);
+  result = RoundToExtended(false, (static_cast<Wide>(kept) << 1) | (above ? 1 : 0), n - 64, true);
   return Verdict::Value;
 }
 
@@ -366,42 +365,6 @@ Verdict AtIncreasingPrecision(const PowerInput& in, Extended& result) {
   if (verdict == Verdict::Undecided) verdict = PowerAtPrecision<4>(in, false, result);
   if (verdict == Verdict::Undecided) verdict = PowerAtPrecision<8>(in, true, result);
   return verdict;
-}
-
-// The search meets the few operand pairs that need the general method again and
-// again, so their outcomes are kept in a small table indexed by a hash of the two
-// operands' bits. It holds the method's own results: it saves time, never a bit.
-struct RememberedPower {
-  std::uint64_t baseBits = 0;  // 0 marks an empty entry: the base here is never 0
-  std::uint64_t exponentBits = 0;
-  Verdict verdict = Verdict::Undecided;
-  Extended magnitude;
-};
-constexpr int kRememberedBits = 11;
-RememberedPower rememberedPowers[1 << kRememberedBits];
-
-FaultCode ByGeneralMethod(const PowerInput& in, std::uint64_t baseBits, std::uint64_t exponentBits,
-                          Extended& result) {
-  const std::uint64_t hash = (baseBits ^ (exponentBits * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
-  RememberedPower& entry = rememberedPowers[hash >> (64 - kRememberedBits)];
-  if (entry.baseBits != baseBits || entry.exponentBits != exponentBits) {
-    PowerInput unmarked = in;
-    unmarked.negate = false;
-    entry.verdict = AtIncreasingPrecision(unmarked, entry.magnitude);
-    entry.baseBits = baseBits;
-    entry.exponentBits = exponentBits;
-  }
-  switch (entry.verdict) {
-    case Verdict::Overflow:
-      return fault::kOverflow;
-    case Verdict::Zero:
-      result = Extended{};  // +0 even when marked for negation
-      return fault::kNone;
-    default:
-      result = entry.magnitude;
-      result.negative = in.negate;
-      return fault::kNone;
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -443,7 +406,7 @@ bool IntegerPower(std::uint64_t m, int n, Wide& p) {
 // reciprocal from a 128-bit division with the remainder as the sticky bit.
 // Either is rounded once. Results near the extended range's ends, where the
 // thresholds on t decide, are left to the general method.
-bool WholePower(std::uint64_t m, int e, int n, bool reciprocal, bool negate, Extended& result) {
+bool WholePower(std::uint64_t m, int e, int n, bool reciprocal, Extended& result) {
   Wide p = 0;
   if (!IntegerPower(m, n, p)) return false;
   if (reciprocal && HighHalf(p) != 0) return false;
@@ -454,15 +417,15 @@ bool WholePower(std::uint64_t m, int e, int n, bool reciprocal, bool negate, Ext
   if (!reciprocal) {
     if (leading >= 64) {
       // Up to 64 bits: exact.
-      result = Extended{LowHalf(p) << (leading - 64), exponent - (leading - 64), negate};
+      result = Extended{LowHalf(p) << (leading - 64), exponent - (leading - 64), false};
     } else {
-      result = RoundToExtended(negate, p, exponent, false);
+      result = RoundToExtended(false, p, exponent, false);
     }
     return true;
   }
   // 2^128 / p: at least 65 bits, never exact for an odd p above 1.
   const Wide quotient = ~static_cast<Wide>(0) / LowHalf(p);
-  result = RoundToExtended(negate, quotient, -128 - exponent, true);
+  result = RoundToExtended(false, quotient, -128 - exponent, true);
   return true;
 }
 
@@ -482,20 +445,10 @@ DoubleParts PartsOf(std::uint64_t bits) {
   return {fraction | (1ULL << 52), biased - 1075, (bits >> 63) != 0};
 }
 
+// b ^ y for b > 0 and y not 0, without the sign: the value rounded to the
+// extended format, or where t puts it past the thresholds.
 template <bool kExactRoutes>
-FaultCode ExponentialStep(double b, double y, bool negate, Extended& result) {
-  if (b == 0) {
-    // t is minus infinity for a positive y, plus infinity for a negative one.
-    if (y > 0) {
-      result = Extended{};
-      return fault::kNone;
-    }
-    return fault::kOverflow;
-  }
-  if (y == 0) {
-    result = One(negate);
-    return fault::kNone;
-  }
+Verdict PowerMagnitude(double b, double y, Extended& magnitude) {
   std::uint64_t baseBits;
   std::uint64_t exponentBits;
   std::memcpy(&baseBits, &b, sizeof baseBits);
@@ -514,37 +467,29 @@ FaultCode ExponentialStep(double b, double y, bool negate, Extended& result) {
     // b = 2^e: t = y * e exactly, at most 64 significant bits, so t needs no
     // rounding; |t| = a * |e| * 2^low.
     if (e == 0) {
-      result = One(negate);  // 1 ^ y: t is 0
-      return fault::kNone;
+      magnitude = One(false);  // 1 ^ y: t is 0
+      return Verdict::Value;
     }
-    const std::uint64_t magnitude = a * static_cast<std::uint64_t>(e < 0 ? -e : e);
+    const std::uint64_t product = a * static_cast<std::uint64_t>(e < 0 ? -e : e);
     const bool tNegative = (e < 0) != yp.negative;
-    const int zeros = TrailingZeros64(magnitude);
-    if (63 - LeadingZeros64(magnitude) + low >= 14) {
-      if (!tNegative) return fault::kOverflow;
-      result = Extended{};
-      return fault::kNone;
-    }
+    const int zeros = TrailingZeros64(product);
+    if (63 - LeadingZeros64(product) + low >= 14) return tNegative ? Verdict::Zero : Verdict::Overflow;
     if (low + zeros >= 0) {
       // A whole t: the power of two itself.
-      const int t = static_cast<int>(magnitude >> zeros) << (low + zeros);
-      result = Extended{1ULL << 63, (tNegative ? -t : t) - 63, negate};
-      return fault::kNone;
+      const int t = static_cast<int>(product >> zeros) << (low + zeros);
+      magnitude = Extended{1ULL << 63, (tNegative ? -t : t) - 63, false};
+      return Verdict::Value;
     }
   } else {
     // |t| >= |y| * (|E| - 1) for b = M * 2^E, 1 <= M < 2, E not 0: far past the
     // thresholds t needs no closer look. The double product errs by 2^-52 at most.
     const int top = 63 - LeadingZeros64(bp.significand) + bp.exponent;  // E
     const int least = top > 0 ? top : -top - 1;
-    if (std::fabs(y) * least >= 16400) {
-      if ((top < 0) == yp.negative) return fault::kOverflow;
-      result = Extended{};
-      return fault::kNone;
-    }
+    if (std::fabs(y) * least >= 16400)
+      return (top < 0) == yp.negative ? Verdict::Overflow : Verdict::Zero;
     if (kExactRoutes) {
       if (low >= 0 && low < 7 && (a << low) <= 127) {
-        if (WholePower(m, e, static_cast<int>(a << low), yp.negative, negate, result))
-          return fault::kNone;
+        if (WholePower(m, e, static_cast<int>(a << low), yp.negative, magnitude)) return Verdict::Value;
       } else if (low < 0 && low >= -5 && a <= 127 && e % (1 << -low) == 0) {
         // A perfect 2^k-th power m = r^(2^k) with 2^k dividing e: b^y = (r * 2^(e/2^k))^a.
         std::uint64_t r = m;
@@ -554,9 +499,8 @@ FaultCode ExponentialStep(double b, double y, bool negate, Extended& result) {
           perfect = root * root == r;
           r = root;
         }
-        if (perfect &&
-            WholePower(r, e / (1 << -low), static_cast<int>(a), yp.negative, negate, result)) {
-          return fault::kNone;
+        if (perfect && WholePower(r, e / (1 << -low), static_cast<int>(a), yp.negative, magnitude)) {
+          return Verdict::Value;
         }
       }
     }
@@ -568,9 +512,67 @@ FaultCode ExponentialStep(double b, double y, bool negate, Extended& result) {
                       yp.significand << yShift,
                       yp.exponent - yShift,
                       yp.negative,
-                      negate,
                       m == 1};
-  return ByGeneralMethod(in, baseBits, exponentBits, result);
+  return AtIncreasingPrecision(in, magnitude);
+}
+
+// The search meets its eight thousand distinct operand pairs again and again,
+// so their outcomes are kept in a table indexed by a hash of the two operands'
+// bits. It holds the computation's own results: it saves time, never a bit.
+struct RememberedPower {
+  std::uint64_t baseBits = 0;  // 0 marks an empty entry: the base here is never 0
+  std::uint64_t exponentBits = 0;
+  Extended magnitude;
+  Verdict verdict = Verdict::Undecided;
+};
+constexpr int kRememberedBits = 14;
+RememberedPower rememberedPowers[1 << kRememberedBits];
+
+Verdict RememberedMagnitude(double b, double y, Extended& magnitude) {
+  std::uint64_t baseBits;
+  std::uint64_t exponentBits;
+  std::memcpy(&baseBits, &b, sizeof baseBits);
+  std::memcpy(&exponentBits, &y, sizeof exponentBits);
+  const std::uint64_t hash = (baseBits ^ (exponentBits * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+  RememberedPower& entry = rememberedPowers[hash >> (64 - kRememberedBits)];
+  if (entry.baseBits != baseBits || entry.exponentBits != exponentBits) {
+    entry.verdict = PowerMagnitude<true>(b, y, entry.magnitude);
+    entry.baseBits = baseBits;
+    entry.exponentBits = exponentBits;
+  }
+  magnitude = entry.magnitude;
+  return entry.verdict;
+}
+
+// The exponential step for b = |x|; `negate` marks an odd exponent of a negative base.
+template <bool kExactRoutes>
+FaultCode ExponentialStep(double b, double y, bool negate, Extended& result) {
+  if (b == 0) {
+    // t is minus infinity for a positive y, plus infinity for a negative one.
+    if (y > 0) {
+      result = Extended{};
+      return fault::kNone;
+    }
+    return fault::kOverflow;
+  }
+  if (y == 0) {
+    result = One(negate);
+    return fault::kNone;
+  }
+  Extended magnitude;
+  const Verdict verdict =
+      kExactRoutes ? RememberedMagnitude(b, y, magnitude) : PowerMagnitude<false>(b, y, magnitude);
+  switch (verdict) {
+    case Verdict::Overflow:
+      return fault::kOverflow;
+    case Verdict::Zero:
+      result = Extended{};  // +0 even when marked for negation
+      return fault::kNone;
+    default:
+      result = magnitude;
+      result.negative = negate;
+      return fault::kNone;
+  }
 }
 
 template <bool kExactRoutes>
