@@ -250,6 +250,48 @@ TEST_F(PowerOracleTest, BoundaryTableAgreesWithTheOracle) {
   for (const Pair& p : pairs) ExpectAsOracle(p, !IsExactCandidate(p));
 }
 
+// An odd m from `start` up whose square lies `offset` units (of its lowest bit)
+// beside a 64-bit midpoint: m^2 = c mod 2^k, k the bits of m^2 past the 64
+// kept, c the midpoint plus offset; the root is lifted bit by bit, as odd
+// squares take every c = 1 mod 8. The general method cannot settle these at
+// its first precision.
+std::uint64_t BaseBesideATie(std::uint64_t start, std::int64_t offset) {
+  const int k = BitLength(IntegerPower(start, 2)) - 64;
+  const u128 modulus = static_cast<u128>(1) << k;
+  const u128 c = ((modulus / 2) + static_cast<u128>(offset)) & (modulus - 1);
+  u128 r = 1;
+  for (int i = 3; i < k; ++i) {
+    const u128 mask = (static_cast<u128>(1) << (i + 1)) - 1;
+    if (((r * r - c) & mask) != 0) r += static_cast<u128>(1) << (i - 1);
+  }
+  const u128 half = modulus / 2;
+  return static_cast<std::uint64_t>((start & ~static_cast<std::uint64_t>(half - 1)) |
+                                    static_cast<std::uint64_t>(r & (half - 1)));
+}
+
+// Only the bases where the side of the 64-bit midpoint decides the double are
+// kept: one side rounds onto a double midpoint, or away from one.
+TEST_F(PowerOracleTest, GeneralMethodSettlesValuesBesideATie) {
+  int checked = 0;
+  for (std::uint64_t high = 1; high < (1 << 14); ++high) {
+    for (std::int64_t offset : {1, -7, 9, -15}) {
+      const std::uint64_t m = BaseBesideATie((1ULL << 50) + (high << 38), offset);
+      const u128 square = IntegerPower(m, 2);
+      const int k = BitLength(square) - 64;
+      const u128 modulus = static_cast<u128>(1) << k;
+      // Clearing the low bits of start can take m^2 below a power of two, and k with it.
+      if ((square & (modulus - 1)) - (modulus / 2) != static_cast<u128>(offset)) continue;
+      const u128 down = square >> k;
+      if (RoundedTwice(down, k) == RoundedTwice(down + 1, k)) continue;
+      ++checked;
+      const double x = static_cast<double>(m);
+      ExpectAsOracle({x, 2.0}, true);
+      ExpectAsOracle({-x, 2.0}, true);
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
 // The oracle itself, on the answers derived by hand above.
 TEST_F(PowerOracleTest, OracleGivesTheHandDerivedAnswers) {
   EXPECT_TRUE(OraclePower(-69589943699730595175353810944.0, -171.0) == Value(0.0));
