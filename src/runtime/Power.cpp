@@ -216,7 +216,7 @@ struct PowerInput {
   bool powerOfTwo;  // b = 2^baseExponent: log2 b is exact
 };
 
-enum class Verdict { Value, Overflow, Zero, Undecided };
+enum class Verdict : std::uint8_t { Value, Overflow, Zero, Undecided };
 
 // floor(sqrt(2) * 2^52): a larger significand is halved, so that the logarithm
 // is taken of a number within [1/sqrt 2, sqrt 2).
@@ -288,6 +288,21 @@ void Log2Of(const PowerInput& in, Limbs<N>& lsig, int& lexp, bool& negative) {
   lexp = -(W - 12) - shift;
 }
 
+// p^2 / 2^(W-1) for p = v * 2^(W-1) with 1 <= v < 2. When 2^f lies within the
+// error of 2, a square could reach 2^W and lose its top bit; it is held at
+// 2^W - 1 instead, which is nearer the true value, so the bound still holds.
+template <int N>
+Limbs<N> SquareBelowTwo(const Limbs<N>& p) {
+  constexpr int W = 64 * N;
+  const Limbs<2 * N> square = MultiplyLimbs(p, p);
+  if (BitLength(square) > 2 * W - 1) {
+    Limbs<N> largest;
+    for (std::uint64_t& limb : largest.w) limb = ~0ULL;
+    return largest;
+  }
+  return ShiftRightTo<N>(square, W - 1);
+}
+
 // x ^ y for x > 0 at W = 64N bits: the threshold test on t = y log2 b, then
 // 2^t. Undecided when the value lies too near a boundary, unless `last`.
 template <int N>
@@ -341,7 +356,7 @@ Verdict PowerAtPrecision(const PowerInput& in, bool last, Extended& result) {
   for (int j = Tables<N>::kExpTerms - 2; j >= 0; --j) {
     p = AddLimbs(tables.exp[j], MultiplyShifted(g, p, W + kExpHalvings));
   }
-  for (int i = 0; i < kExpHalvings; ++i) p = MultiplyShifted(p, p, W - 1);
+  for (int i = 0; i < kExpHalvings; ++i) p = SquareBelowTwo(p);
 
   // p = 2^f * 2^(W-1), within [2^(W-1), 2^W). Its relative error stays below
   // 2^-(W-36): 2^-(W-31) from z, about 2^-(W-11) from the series and the eight
@@ -522,10 +537,11 @@ Verdict PowerMagnitude(double b, double y, Extended& magnitude) {
 struct RememberedPower {
   std::uint64_t baseBits = 0;  // 0 marks an empty entry: the base here is never 0
   std::uint64_t exponentBits = 0;
-  Extended magnitude;
+  std::uint64_t significand = 0;  // of the magnitude, which has no sign
+  std::int32_t exponent = 0;
   Verdict verdict = Verdict::Undecided;
 };
-constexpr int kRememberedBits = 14;
+constexpr int kRememberedBits = 13;
 RememberedPower rememberedPowers[1 << kRememberedBits];
 
 Verdict RememberedMagnitude(double b, double y, Extended& magnitude) {
@@ -536,11 +552,14 @@ Verdict RememberedMagnitude(double b, double y, Extended& magnitude) {
   const std::uint64_t hash = (baseBits ^ (exponentBits * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
   RememberedPower& entry = rememberedPowers[hash >> (64 - kRememberedBits)];
   if (entry.baseBits != baseBits || entry.exponentBits != exponentBits) {
-    entry.verdict = PowerMagnitude<true>(b, y, entry.magnitude);
+    Extended computed;
+    entry.verdict = PowerMagnitude<true>(b, y, computed);
+    entry.significand = computed.significand;
+    entry.exponent = computed.exponent;
     entry.baseBits = baseBits;
     entry.exponentBits = exponentBits;
   }
-  magnitude = entry.magnitude;
+  magnitude = Extended{entry.significand, entry.exponent, false};
   return entry.verdict;
 }
 
