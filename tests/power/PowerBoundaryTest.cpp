@@ -302,28 +302,51 @@ TEST_F(PowerOracleTest, OracleGivesTheHandDerivedAnswers) {
 }
 
 // Random operands over the whole range the search and its neighbours reach:
-// fractional and whole exponents, results from subnormal to overflowing.
-TEST_F(PowerOracleTest, RandomPairsAgreeWithTheOracle) {
-  std::mt19937_64 random(20261224);
+// fractional and whole exponents, bases near 1 and subnormal ones, results from
+// subnormal to overflowing and t out to past its thresholds.
+Pair RandomPair(std::mt19937_64& random, int kind) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  for (int i = 0; i < 30000; ++i) {
-    const double x = std::ldexp(1 + unit(random), static_cast<int>(random() % 121) - 60);
-    double y = 0;
-    switch (i % 3) {
-      case 0:
-        y = (unit(random) - 0.5) * 16;
-        break;
-      case 1:
-        y = static_cast<double>(static_cast<int>(random() % 401) - 200);
-        break;
-      default:
-        y = (unit(random) - 0.5) * 2 * 1100 / std::max(std::fabs(std::log2(x)), 0.01);
-        break;
-    }
-    const Pair p{i % 7 == 1 && IsExactCandidate({x, y}) ? -x : x, y};
-    ExpectAsOracle(p, !IsExactCandidate(p));
-    if (HasFailure()) break;
+  const auto exponentIn = [&](int lowest, int highest) {
+    return lowest + static_cast<int>(random() % static_cast<std::uint64_t>(highest - lowest + 1));
+  };
+  double x = std::ldexp(1 + unit(random), exponentIn(-60, 60));
+  if (kind == 4) x = std::ldexp(1 + unit(random), exponentIn(-1080, 1023));  // subnormals below -1022
+  if (kind == 5) x = 1 + std::ldexp(unit(random) - 0.5, exponentIn(-52, -1));
+  const double logarithm = std::max(std::fabs(std::log2(x)), 0x1p-60);
+  double y = 0;
+  switch (kind) {
+    case 0:
+      y = (unit(random) - 0.5) * 16;
+      break;
+    case 1:
+      y = static_cast<double>(exponentIn(-200, 200));
+      break;
+    case 2:
+      y = (unit(random) - 0.5) * 2 * 1100 / logarithm;
+      break;
+    default:
+      y = (unit(random) - 0.5) * 2 * 17000 / logarithm;
+      break;
   }
+  if (kind == 4 || kind == 5) y = std::nearbyint(y * 4) / 4;  // a few whole and dyadic ones too
+  return {random() % 5 == 1 && IsExactCandidate({x, y}) ? -x : x, y};
+}
+
+void ExpectRandomPairsAsOracle(int count, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  for (int i = 0; i < count; ++i) {
+    const Pair p = RandomPair(random, i % 6);
+    ExpectAsOracle(p, !IsExactCandidate(p));
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST_F(PowerOracleTest, RandomPairsAgreeWithTheOracle) { ExpectRandomPairsAsOracle(30000, 20261224); }
+
+// The long run, outside the default tests:
+// power_tests --gtest_also_run_disabled_tests --gtest_filter='*ManyRandom*'
+TEST_F(PowerOracleTest, DISABLED_ManyRandomPairsAgreeWithTheOracle) {
+  ExpectRandomPairsAsOracle(3000000, 1224);
 }
 
 }  // namespace
