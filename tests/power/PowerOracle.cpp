@@ -82,6 +82,10 @@ PowerOutcome Exponential(double b, double y, bool negate) {
   mpfr_clears(logarithm, t, static_cast<mpfr_ptr>(nullptr));
   return out;
 }
+#else
+PowerOutcome Exponential(double, double, bool) {
+  return Fault(-1);
+}  // never called: see HavePowerOracle
 #endif
 
 }  // namespace
@@ -114,11 +118,7 @@ PowerOutcome OraclePower(double x, double y) {
     return Value(y == 0 ? 1.0 : 0.0);
   }
   if (b == 0) return y > 0 ? Value(0.0) : Fault(fault::kOverflow);  // t is -inf or +inf
-#if VELTA_HAVE_MPFR
   return Exponential(b, y, negate);
-#else
-  return Fault(-1);
-#endif
 }
 
 PowerOutcome ProgramPower(double x, double y) { return Stored(Power, x, y); }
