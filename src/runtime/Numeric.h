@@ -15,14 +15,6 @@
 // output untouched, so no variable ever holds an infinity or a NaN.
 namespace velta {
 
-// Stores an extended result into a double: overflow of the double range is fault 6.
-inline FaultCode StoreDouble(long double x, double& out) {
-  const double d = static_cast<double>(x);
-  if (!std::isfinite(d)) return fault::kOverflow;
-  out = d;
-  return fault::kNone;
-}
-
 // Whole numbers below 2^53 in magnitude.
 inline bool IsExactlyHeld(double r) { return std::fabs(r) < 0x1p53; }
 inline bool IsIntegral(double x) {
