@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "runtime/ProgramEnd.h"
 
@@ -43,7 +44,7 @@ struct ColorCode {
   int palette;
   const char* sgr;
 };
-constexpr ColorCode kForegrounds[] = {{15, "97"}, {14, "93"}, {7, "37"}};
+constexpr ColorCode kForegrounds[] = {{15, "\x1b[97;40m"}, {14, "\x1b[93;40m"}, {7, "\x1b[37;40m"}};
 
 }  // namespace
 
@@ -165,6 +166,7 @@ void ConsoleOut::Append(const char* data, std::size_t size) {
       failed_ = true;
       ConsoleDeviceFault();
     }
+    shownColor_ = color_;
     return;
   }
   std::memcpy(buffer_ + used_, data, size);
@@ -179,6 +181,19 @@ void ConsoleOut::Flush() {
     failed_ = true;
     ConsoleDeviceFault();
   }
+  shownColor_ = color_;
+}
+
+std::string_view ConsoleOut::ShownColor() const {
+  const int shown = shownColor_;
+  return shown < 0 ? std::string_view() : std::string_view(kForegrounds[shown].sgr);
+}
+
+void ConsoleOut::Record(std::string_view bytes) {
+  const std::size_t room = sizeof lineSoFar_ - lineSoFarLength_;
+  const std::size_t n = bytes.size() < room ? bytes.size() : room;
+  std::memcpy(lineSoFar_ + lineSoFarLength_, bytes.data(), n);
+  lineSoFarLength_ += n;
 }
 
 // Bytes as shown: raw on a stream, code page 437 as UTF-8 on a terminal.
@@ -221,11 +236,11 @@ void ConsoleOut::Advance(std::size_t count) {
 void ConsoleOut::SetColor(int foreground, int background) {
   if (style_ != ConsoleStyle::Terminal) return;
   (void)background;  // the program only ever uses background 0
-  for (const ColorCode& code : kForegrounds) {
-    if (code.palette == foreground) {
-      char sequence[16];
-      const int n = std::snprintf(sequence, sizeof sequence, "\x1b[%s;40m", code.sgr);
-      Append(sequence, static_cast<std::size_t>(n));
+  for (int i = 0; i < static_cast<int>(std::size(kForegrounds)); ++i) {
+    if (kForegrounds[i].palette == foreground) {
+      const std::string_view sequence = kForegrounds[i].sgr;
+      Append(sequence.data(), sequence.size());
+      color_ = i;
       return;
     }
   }
@@ -237,11 +252,13 @@ void ConsoleOut::ClearScreen() {
     Append(kClear, sizeof kClear - 1);
   }
   column_ = 0;
+  lineSoFarLength_ = 0;
 }
 
 void ConsoleOut::WriteText(std::string_view text) {
   if (text.empty()) return;
   if (column_ > 0 && static_cast<int>(text.size()) > kWidth - column_) WriteLineEnd();
+  Record(text);
   Emit(text);
   Advance(text.size());
 }
@@ -255,11 +272,13 @@ void ConsoleOut::WriteNumber(double value, NumberKind kind) {
 void ConsoleOut::WriteLineEnd() {
   Append("\r\n", 2);
   column_ = 0;
+  lineSoFarLength_ = 0;
   // On a terminal every line is shown as soon as it is complete.
   if (IsTerminal()) Flush();
 }
 
 void ConsoleOut::WriteRaw(std::string_view bytes) {
+  Record(bytes);
   Emit(bytes);
   Advance(bytes.size());
 }

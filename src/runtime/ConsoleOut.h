@@ -1,4 +1,5 @@
 #pragma once
+#include <csignal>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -82,6 +83,13 @@ class ConsoleOut {
   void Finish();
 
   int Column() const { return column_; }
+  // The text written since the last line end (the line editor's prompt), as
+  // far as it fits; the line editor's own moves are not followed.
+  std::string_view LineSoFar() const { return {lineSoFar_, lineSoFarLength_}; }
+  // The colour sequence in effect after the last byte that reached the
+  // terminal, empty before the first SetColor: what a terminal given back
+  // (ESC[0m) needs to take up again. Safe to call in a signal handler.
+  std::string_view ShownColor() const;
   ConsoleStyle Style() const { return style_; }
   bool IsTerminal() const { return style_ != ConsoleStyle::Stream; }
 
@@ -89,11 +97,16 @@ class ConsoleOut {
   void Emit(std::string_view bytes);
   void Append(const char* data, std::size_t size);
   void Advance(std::size_t count);
+  void Record(std::string_view bytes);
 
   ConsoleSink& sink_;
   ConsoleStyle style_;
   int column_ = 0;  // characters already on the current line
   bool failed_ = false;
+  int color_ = -1;  // index of the last SetColor's sequence
+  volatile std::sig_atomic_t shownColor_ = -1;  // the same, as far as it was written
+  char lineSoFar_[128];
+  std::size_t lineSoFarLength_ = 0;
   char buffer_[8192];
   std::size_t used_ = 0;
 };

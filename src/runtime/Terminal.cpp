@@ -1,6 +1,7 @@
 #include "runtime/Terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -10,6 +11,7 @@
 #include <ctime>
 
 #include "runtime/ConsoleOut.h"
+#include "runtime/KeyDecoder.h"
 #include "runtime/LineEditor.h"
 #include "runtime/LineInput.h"
 #include "runtime/ProgramEnd.h"
@@ -20,6 +22,9 @@ namespace {
 
 constexpr unsigned char kCtrlC = 0x03;
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The bytes of one key sequence arrive together; after a pause this long what
+// has come of a sequence is taken as the whole key.
+constexpr int kKeyGapMs = 50;
 
 // The terminal as the signal handlers see it. The descriptor and the original
 // mode are set before any handler is installed; the rest are single flags.
@@ -31,8 +36,15 @@ struct TerminalState {
   volatile sig_atomic_t readingLine = 0;
   volatile sig_atomic_t breakRequested = 0;
   volatile sig_atomic_t resetAttributes = 0;  // ESC[0m on the way out
+  // A stop gives the terminal back and the continue takes it again.
+  const ConsoleOut* console = nullptr;  // for the colour pair to send again
+  bool stopHandled = false;  // SIGTSTP and SIGCONT are handled here
+  volatile sig_atomic_t givenBack = 0;  // for a stop, not yet taken again
+  volatile sig_atomic_t suspendedRaw = 0;  // raw mode was undone for the stop
+  volatile sig_atomic_t continued = 0;  // SIGCONT came: the line is to be shown again
 };
 TerminalState terminal;
+struct sigaction stopAction {};
 
 // Safe in a signal handler: tcsetattr only.
 void RestoreInputMode() {
@@ -86,6 +98,97 @@ void InstallSignalHandlers() {
   }
 }
 
+// Safe in a signal handler: tcsetattr and write only.
+void TakeTerminalAgain() {
+  if (terminal.givenBack == 0) return;
+  terminal.givenBack = 0;
+  if (terminal.suspendedRaw != 0) {
+    terminal.suspendedRaw = 0;
+    EnterRawMode();
+  }
+  if (terminal.resetAttributes != 0 && terminal.console != nullptr) {
+    const std::string_view color = terminal.console->ShownColor();
+    const ssize_t ignored = ::write(STDOUT_FILENO, color.data(), color.size());
+    (void)ignored;
+  }
+}
+
+// SIGTSTP (Ctrl-Z, or sent): the shell gets the terminal as it gave it, then
+// the program stops by the default action. It goes on here when continued,
+// or at once where nothing may stop it (a process group with no shell above).
+void StopOnSignal(int) {
+  const int savedErrno = errno;
+  terminal.suspendedRaw = terminal.rawMode;
+  RestoreInputMode();
+  if (terminal.resetAttributes != 0) {
+    const ssize_t ignored = ::write(STDOUT_FILENO, "\x1b[0m", 4);
+    (void)ignored;
+  }
+  terminal.givenBack = 1;
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  ::sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, nullptr);
+  sigset_t tstp;
+  sigset_t mask;
+  ::sigemptyset(&tstp);
+  ::sigaddset(&tstp, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &tstp, &mask);
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+  ::sigaction(SIGTSTP, &stopAction, nullptr);
+  TakeTerminalAgain();
+  errno = savedErrno;
+}
+
+void ContinueOnSignal(int) {
+  const int savedErrno = errno;
+  // Stopped without a word (SIGSTOP), the shell may have set its own mode.
+  if (terminal.givenBack == 0 && terminal.rawMode != 0) EnterRawMode();
+  TakeTerminalAgain();
+  terminal.continued = 1;
+  errno = savedErrno;
+}
+
+void InstallStopHandlers() {
+  if (terminal.inputFd < 0 && terminal.resetAttributes == 0) return;  // nothing to give back
+  struct sigaction previous {};
+  ::sigaction(SIGTSTP, nullptr, &previous);
+  // Started without job control (SIGTSTP ignored): Ctrl-Z stops nothing.
+  if (previous.sa_handler == SIG_IGN) return;
+  stopAction.sa_handler = StopOnSignal;
+  ::sigemptyset(&stopAction.sa_mask);
+  // Restarted calls: a stop in the search or the report write changes nothing
+  // there; the line reader's poll still returns to show the line again.
+  stopAction.sa_flags = SA_RESTART;
+  ::sigaction(SIGTSTP, &stopAction, nullptr);
+  struct sigaction resume {};
+  resume.sa_handler = ContinueOnSignal;
+  ::sigemptyset(&resume.sa_mask);
+  resume.sa_flags = SA_RESTART;
+  ::sigaction(SIGCONT, &resume, nullptr);
+  terminal.stopHandled = true;
+}
+
+bool TakeContinued() {
+  const bool was = terminal.continued != 0;
+  terminal.continued = 0;
+  return was;
+}
+
+enum class Input { Byte, Timeout, Interrupted, Gone };
+
+// One byte of the terminal's input, waiting at most `timeoutMs` (-1: no limit).
+Input ReadInputByte(int fd, int timeoutMs, unsigned char& byte) {
+  pollfd ready{fd, POLLIN, 0};
+  const int n = ::poll(&ready, 1, timeoutMs);
+  if (n < 0) return errno == EINTR ? Input::Interrupted : Input::Gone;
+  if (n == 0) return Input::Timeout;
+  const ssize_t got = ::read(fd, &byte, 1);
+  if (got == 1) return Input::Byte;
+  return got < 0 && errno == EINTR ? Input::Interrupted : Input::Gone;
+}
+
 // The time in which a line is being read: a SIGINT there is a Break for the
 // reader rather than an immediate end.
 class ReadingLine {
@@ -112,20 +215,28 @@ class KeyboardLineReader final : public ConsoleIn {
 
   LineStatus ReadLine(ConsoleOut& console, std::string& line) override {
     ReadingLine reading;
-    editor_.Begin(console.Column(), TerminalWidth(), console.Style() == ConsoleStyle::Terminal);
+    terminal.continued = 0;
+    editor_.Begin(console.LineSoFar(), TerminalWidth(), console.Style() == ConsoleStyle::Terminal);
     EnterRawMode();
     console.Flush();  // the prompt shows once keys are taken
     LineStatus status = LineStatus::EndOfInput;
     for (bool done = false; !done;) {
       unsigned char byte = 0;
-      const ssize_t got = ::read(fd_, &byte, 1);
-      if (got < 0 && errno == EINTR) {
-        if (!BreakRequested()) continue;
-        byte = kCtrlC;  // a SIGINT from elsewhere counts as the key
-      } else if (got <= 0) {
-        break;  // the terminal is gone
+      EditAction action = EditAction::None;
+      const Input input = ReadInputByte(fd_, editor_.KeyPending() ? kKeyGapMs : -1, byte);
+      if (input == Input::Gone) break;  // the terminal is gone
+      // The window may have been resized since the last key.
+      editor_.SetWidth(console, TerminalWidth());
+      if (input == Input::Timeout) {
+        action = editor_.Timeout(console);
+      } else if (input == Input::Byte) {
+        action = editor_.Feed(console, byte);
+      } else if (BreakRequested()) {
+        action = editor_.Feed(console, kCtrlC);  // a SIGINT from elsewhere counts as the key
+      } else if (TakeContinued()) {
+        editor_.Reshow(console);  // stopped by a signal, not by Ctrl-Z
       }
-      switch (editor_.Feed(console, byte)) {
+      switch (action) {
         case EditAction::Enter:
           status = LineStatus::Complete;
           done = true;
@@ -137,6 +248,16 @@ class KeyboardLineReader final : public ConsoleIn {
         case EditAction::EndOfInput:
           status = LineStatus::EndOfInput;
           done = true;
+          break;
+        case EditAction::Suspend:
+          Suspend(console);
+          break;
+        case EditAction::Quit:
+          // Ended as the quit signal ends it, unless that is ignored.
+          editor_.ParkAtEnd(console);
+          console.Flush();
+          ::kill(0, SIGQUIT);
+          editor_.ReturnToCursor(console);
           break;
         case EditAction::None:
         case EditAction::Refused:
@@ -153,6 +274,23 @@ class KeyboardLineReader final : public ConsoleIn {
   }
 
  private:
+  // Ctrl-Z: stops the program's process group as the terminal itself would,
+  // with the cursor after the line for the shell's message; the prompt and the
+  // line come back on the row where the shell leaves the cursor.
+  void Suspend(ConsoleOut& console) {
+    if (!terminal.stopHandled) return;
+    editor_.ParkAtEnd(console);
+    console.Flush();
+    terminal.continued = 0;
+    ::kill(0, SIGTSTP);
+    if (TakeContinued()) {
+      editor_.SetWidth(console, TerminalWidth());
+      editor_.Reshow(console);
+    } else {
+      editor_.ReturnToCursor(console);
+    }
+  }
+
   int fd_;
   LineEditor editor_;
 };
@@ -193,9 +331,17 @@ void WaitForKey(ConsoleOut& console) {
   Pause(500'000'000);
   // Only a key pressed after the pause ends the wait.
   ::tcflush(terminal.inputFd, TCIFLUSH);
-  unsigned char key = 0;
-  while (::read(terminal.inputFd, &key, 1) < 0 && errno == EINTR) {
+  // One whole key, an escape sequence or a UTF-8 character with all its bytes.
+  KeyDecoder decoder;
+  for (;;) {
+    unsigned char byte = 0;
+    const Input input = ReadInputByte(terminal.inputFd, decoder.Pending() ? kKeyGapMs : -1, byte);
+    if (input == Input::Gone) break;
+    if (input == Input::Interrupted) continue;
+    if ((input == Input::Byte ? decoder.Feed(byte) : decoder.Timeout()).count > 0) break;
   }
+  // Nothing typed with it is left for the shell to read.
+  ::tcflush(terminal.inputFd, TCIFLUSH);
   RestoreInputMode();
   console.WriteLineEnd();
 }
@@ -223,6 +369,8 @@ ConsoleIn& OpenProgramInput(ConsoleOut& console) {
     SetTerminalRestore(RestoreInputMode);
   }
   InstallSignalHandlers();
+  terminal.console = &console;
+  InstallStopHandlers();
   if (terminal.inputFd >= 0 && console.IsTerminal()) {
     static KeyboardLineReader keyboard(STDIN_FILENO);
     terminal.keyboardLine = true;

@@ -57,7 +57,7 @@ class EditorOnScreen {
     screen_.Feed(kRowAbove);
     screen_.Feed("\r\n");
     console_.WriteRaw(prompt_);
-    editor_.Begin(console_.Column(), width, style == ConsoleStyle::Terminal);
+    editor_.Begin(console_.LineSoFar(), width, style == ConsoleStyle::Terminal);
     Show();
   }
 
