@@ -12,20 +12,33 @@
 
 namespace {
 
+[[noreturn]] void Fail(int error) {
+  char line[160];
+  const int n = std::snprintf(line, sizeof line, "velta-eval: cannot write the answers: %s\n",
+                              std::strerror(error));
+  const std::size_t size = n < 0                                       ? 0
+                           : static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n)
+                                                                       : sizeof line - 1;
+  const ssize_t ignored = ::write(STDERR_FILENO, line, size);
+  (void)ignored;
+  ::_exit(1);
+}
+
 class Output {
  public:
-  ~Output() { Flush(); }
   void Put(std::string_view bytes) {
     if (used_ + bytes.size() > sizeof buffer_) Flush();
     std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
+  // Answers that cannot be written are a failed run: said on standard error,
+  // exit status 1.
   void Flush() {
     std::size_t done = 0;
     while (done < used_) {
       const ssize_t n = ::write(STDOUT_FILENO, buffer_ + done, used_ - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n <= 0) Fail(n < 0 ? errno : EIO);
       done += static_cast<std::size_t>(n);
     }
     used_ = 0;

@@ -9,6 +9,7 @@
 
 #include "results/SolutionTable.h"
 #include "runtime/ConsoleOut.h"
+#include "runtime/ProgramEnd.h"
 
 namespace velta {
 
@@ -49,7 +50,11 @@ FaultCode WriteFault(int error) {
 class ReportFile {
  public:
   FaultCode Open() {
-    fd_ = ::open(kReportName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Opening a FIFO waits for its reader. A signal that ends the program
+    // ends that wait, and the fault it leaves is never shown.
+    do {
+      fd_ = ::open(kReportName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd_ < 0 && errno == EINTR && !EndSignalPending());
     return fd_ < 0 ? OpenFault(errno) : fault::kNone;
   }
 

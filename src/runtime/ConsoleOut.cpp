@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -151,12 +152,26 @@ ConsoleStyle DetectConsoleStyle() {
   return ConsoleStyle::Terminal;
 }
 
+ConsoleOut::BusySection::BusySection(ConsoleOut& console) : console_(console) {
+  console_.busy_ = console_.busy_ + 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+ConsoleOut::BusySection::~BusySection() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  console_.busy_ = console_.busy_ - 1;
+  if (console_.busy_ == 0) ActOnPendingEndSignal();
+}
+
 ConsoleOut::~ConsoleOut() {
+  const BusySection busy(*this);
   if (!failed_ && used_ > 0) sink_.WriteBytes(buffer_, used_);
+  used_ = 0;
 }
 
 void ConsoleOut::Append(const char* data, std::size_t size) {
   if (failed_) return;
+  const BusySection busy(*this);
   if (used_ + size > sizeof buffer_) {
     Flush();
     if (failed_) return;
@@ -166,7 +181,6 @@ void ConsoleOut::Append(const char* data, std::size_t size) {
       failed_ = true;
       ConsoleDeviceFault();
     }
-    shownColor_ = color_;
     return;
   }
   std::memcpy(buffer_ + used_, data, size);
@@ -175,18 +189,12 @@ void ConsoleOut::Append(const char* data, std::size_t size) {
 
 void ConsoleOut::Flush() {
   if (failed_ || used_ == 0) return;
-  const std::size_t size = used_;
-  used_ = 0;
-  if (!sink_.WriteBytes(buffer_, size)) {
+  const BusySection busy(*this);
+  if (!sink_.WriteBytes(buffer_, used_)) {
     failed_ = true;
     ConsoleDeviceFault();
   }
-  shownColor_ = color_;
-}
-
-std::string_view ConsoleOut::ShownColor() const {
-  const int shown = shownColor_;
-  return shown < 0 ? std::string_view() : std::string_view(kForegrounds[shown].sgr);
+  used_ = 0;
 }
 
 void ConsoleOut::Record(std::string_view bytes) {
@@ -238,9 +246,9 @@ void ConsoleOut::SetColor(int foreground, int background) {
   (void)background;  // the program only ever uses background 0
   for (int i = 0; i < static_cast<int>(std::size(kForegrounds)); ++i) {
     if (kForegrounds[i].palette == foreground) {
-      const std::string_view sequence = kForegrounds[i].sgr;
-      Append(sequence.data(), sequence.size());
+      // Set first: a stop that waits for this Append already sends it again.
       color_ = i;
+      Append(kForegrounds[i].sgr, std::strlen(kForegrounds[i].sgr));
       return;
     }
   }
@@ -296,6 +304,19 @@ void ConsoleOut::WriteControl(std::string_view bytes, int columnsBack) {
 void ConsoleOut::Finish() {
   if (style_ == ConsoleStyle::Terminal) Append("\x1b[0m", 4);
   Flush();
+}
+
+void ConsoleOut::FinishOnSignal() {
+  if (failed_) return;
+  if (used_ > 0) sink_.WriteBytes(buffer_, used_);
+  used_ = 0;
+  if (style_ == ConsoleStyle::Terminal) sink_.WriteBytes("\x1b[0m", 4);
+}
+
+void ConsoleOut::ResumeOnSignal() {
+  const int color = color_;
+  if (failed_ || color < 0) return;
+  sink_.WriteBytes(kForegrounds[color].sgr, std::strlen(kForegrounds[color].sgr));
 }
 
 }  // namespace velta

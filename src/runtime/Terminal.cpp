@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,7 +22,6 @@ namespace velta {
 namespace {
 
 constexpr unsigned char kCtrlC = 0x03;
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // The bytes of one key sequence arrive together; after a pause this long what
 // has come of a sequence is taken as the whole key.
 constexpr int kKeyGapMs = 50;
@@ -32,37 +32,49 @@ struct TerminalState {
   int inputFd = -1;  // standard input, when it is a terminal
   termios originalMode{};
   bool keyboardLine = false;  // the line editor reads the lines
-  volatile sig_atomic_t rawMode = 0;
+  bool stopHandled = false;  // SIGTSTP gives the terminal back and stops
+  volatile sig_atomic_t rawWanted = 0;  // the program reads keys one at a time
+  volatile sig_atomic_t rawApplied = 0;  // and the terminal is in that mode now
   volatile sig_atomic_t readingLine = 0;
   volatile sig_atomic_t breakRequested = 0;
-  volatile sig_atomic_t resetAttributes = 0;  // ESC[0m on the way out
-  // A stop gives the terminal back and the continue takes it again.
-  const ConsoleOut* console = nullptr;  // for the colour pair to send again
-  bool stopHandled = false;  // SIGTSTP and SIGCONT are handled here
-  volatile sig_atomic_t givenBack = 0;  // for a stop, not yet taken again
-  volatile sig_atomic_t suspendedRaw = 0;  // raw mode was undone for the stop
   volatile sig_atomic_t continued = 0;  // SIGCONT came: the line is to be shown again
 };
 TerminalState terminal;
-struct sigaction stopAction {};
 
-// Safe in a signal handler: tcsetattr only.
+// Safe in a signal handler: tcsetattr only. The terminal's own mode, for an
+// end or a stop; raw mode stays wanted, for the continue.
 void RestoreInputMode() {
-  if (terminal.rawMode == 0) return;
+  if (terminal.rawApplied == 0) return;
   ::tcsetattr(terminal.inputFd, TCSANOW, &terminal.originalMode);
-  terminal.rawMode = 0;
+  terminal.rawApplied = 0;
 }
 
 // Keys one at a time, no echo, Ctrl-C and Ctrl-S as plain bytes. Output
-// processing stays as it was: the console writes its own CR LF.
-void EnterRawMode() {
+// processing stays as it was: the console writes its own CR LF. Marked
+// applied before it is: a stop in between then gives the mode back.
+void ApplyRawMode() {
   termios raw = terminal.originalMode;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  terminal.rawMode = 1;
+  terminal.rawApplied = 1;
   ::tcsetattr(terminal.inputFd, TCSANOW, &raw);
+}
+
+void EnterRawMode() {
+  terminal.rawWanted = 1;
+  ApplyRawMode();
+}
+
+void LeaveRawMode() {
+  terminal.rawWanted = 0;
+  RestoreInputMode();
+}
+
+// Safe in a signal handler: after a stop, raw mode again where it was.
+void ResumeInputMode() {
+  if (terminal.rawWanted != 0) ApplyRawMode();
 }
 
 bool BreakRequested() { return terminal.breakRequested != 0; }
@@ -73,13 +85,7 @@ void EndOnSignal(int signal) {
     terminal.breakRequested = 1;
     return;
   }
-  RestoreInputMode();
-  // A terminal that hung up takes no more output.
-  if (signal != SIGHUP && terminal.resetAttributes != 0) {
-    const ssize_t ignored = ::write(STDOUT_FILENO, "\x1b[0m", 4);
-    (void)ignored;
-  }
-  ::_exit(128 + signal);  // 130 for Ctrl-C
+  HandleEndSignal(signal);
 }
 
 void InstallSignalHandlers() {
@@ -98,75 +104,32 @@ void InstallSignalHandlers() {
   }
 }
 
-// Safe in a signal handler: tcsetattr and write only.
-void TakeTerminalAgain() {
-  if (terminal.givenBack == 0) return;
-  terminal.givenBack = 0;
-  if (terminal.suspendedRaw != 0) {
-    terminal.suspendedRaw = 0;
-    EnterRawMode();
-  }
-  if (terminal.resetAttributes != 0 && terminal.console != nullptr) {
-    const std::string_view color = terminal.console->ShownColor();
-    const ssize_t ignored = ::write(STDOUT_FILENO, color.data(), color.size());
-    (void)ignored;
-  }
-}
-
-// SIGTSTP (Ctrl-Z, or sent): the shell gets the terminal as it gave it, then
-// the program stops by the default action. It goes on here when continued,
-// or at once where nothing may stop it (a process group with no shell above).
-void StopOnSignal(int) {
-  const int savedErrno = errno;
-  terminal.suspendedRaw = terminal.rawMode;
-  RestoreInputMode();
-  if (terminal.resetAttributes != 0) {
-    const ssize_t ignored = ::write(STDOUT_FILENO, "\x1b[0m", 4);
-    (void)ignored;
-  }
-  terminal.givenBack = 1;
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  ::sigemptyset(&stop.sa_mask);
-  ::sigaction(SIGTSTP, &stop, nullptr);
-  sigset_t tstp;
-  sigset_t mask;
-  ::sigemptyset(&tstp);
-  ::sigaddset(&tstp, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &tstp, &mask);
-  ::raise(SIGTSTP);
-  ::sigprocmask(SIG_SETMASK, &mask, nullptr);
-  ::sigaction(SIGTSTP, &stopAction, nullptr);
-  TakeTerminalAgain();
-  errno = savedErrno;
-}
-
+// After any stop, SIGTSTP's or one that gave no warning (SIGSTOP), whose
+// shell may have set its own mode meanwhile.
 void ContinueOnSignal(int) {
   const int savedErrno = errno;
-  // Stopped without a word (SIGSTOP), the shell may have set its own mode.
-  if (terminal.givenBack == 0 && terminal.rawMode != 0) EnterRawMode();
-  TakeTerminalAgain();
+  ResumeInputMode();
   terminal.continued = 1;
   errno = savedErrno;
 }
 
-void InstallStopHandlers() {
-  if (terminal.inputFd < 0 && terminal.resetAttributes == 0) return;  // nothing to give back
+// Restarted calls: a stop in the search or the report write changes nothing
+// there, while the line reader's poll still returns to show the line again.
+void InstallStopHandlers(const ConsoleOut& console) {
+  // Nothing to give back when neither stream is a terminal.
+  if (terminal.inputFd < 0 && !console.IsTerminal()) return;
   struct sigaction previous {};
   ::sigaction(SIGTSTP, nullptr, &previous);
   // Started without job control (SIGTSTP ignored): Ctrl-Z stops nothing.
   if (previous.sa_handler == SIG_IGN) return;
-  stopAction.sa_handler = StopOnSignal;
-  ::sigemptyset(&stopAction.sa_mask);
-  // Restarted calls: a stop in the search or the report write changes nothing
-  // there; the line reader's poll still returns to show the line again.
-  stopAction.sa_flags = SA_RESTART;
-  ::sigaction(SIGTSTP, &stopAction, nullptr);
-  struct sigaction resume {};
-  resume.sa_handler = ContinueOnSignal;
-  ::sigemptyset(&resume.sa_mask);
-  resume.sa_flags = SA_RESTART;
-  ::sigaction(SIGCONT, &resume, nullptr);
+  struct sigaction action {};
+  ::sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  action.sa_handler = HandleStopSignal;
+  ::sigaction(SIGTSTP, &action, nullptr);
+  action.sa_handler = ContinueOnSignal;
+  ::sigaction(SIGCONT, &action, nullptr);
+  SetTerminalResume(ResumeInputMode);
   terminal.stopHandled = true;
 }
 
@@ -178,10 +141,34 @@ bool TakeContinued() {
 
 enum class Input { Byte, Timeout, Interrupted, Gone };
 
-// One byte of the terminal's input, waiting at most `timeoutMs` (-1: no limit).
-Input ReadInputByte(int fd, int timeoutMs, unsigned char& byte) {
+// SIGINT and SIGCONT held back except while the line reader waits for a key,
+// so that one that comes while a key is being handled is seen before the next
+// wait rather than after the next key.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    ::sigemptyset(&held);
+    ::sigaddset(&held, SIGINT);
+    ::sigaddset(&held, SIGCONT);
+    ::sigprocmask(SIG_BLOCK, &held, &open_);
+  }
+  ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &open_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+  const sigset_t& Open() const { return open_; }
+
+ private:
+  sigset_t open_;
+};
+
+// One byte of the terminal's input, waiting at most `timeoutMs` (-1: no
+// limit) with the signal mask `open`.
+Input ReadInputByte(int fd, int timeoutMs, unsigned char& byte, const sigset_t& open) {
+  if (terminal.breakRequested != 0 || terminal.continued != 0) return Input::Interrupted;
   pollfd ready{fd, POLLIN, 0};
-  const int n = ::poll(&ready, 1, timeoutMs);
+  const timespec gap{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+  const int n = ::ppoll(&ready, 1, timeoutMs < 0 ? nullptr : &gap, &open);
   if (n < 0) return errno == EINTR ? Input::Interrupted : Input::Gone;
   if (n == 0) return Input::Timeout;
   const ssize_t got = ::read(fd, &byte, 1);
@@ -215,6 +202,7 @@ class KeyboardLineReader final : public ConsoleIn {
 
   LineStatus ReadLine(ConsoleOut& console, std::string& line) override {
     ReadingLine reading;
+    const HeldSignals held;
     terminal.continued = 0;
     editor_.Begin(console.LineSoFar(), TerminalWidth(), console.Style() == ConsoleStyle::Terminal);
     EnterRawMode();
@@ -223,7 +211,7 @@ class KeyboardLineReader final : public ConsoleIn {
     for (bool done = false; !done;) {
       unsigned char byte = 0;
       EditAction action = EditAction::None;
-      const Input input = ReadInputByte(fd_, editor_.KeyPending() ? kKeyGapMs : -1, byte);
+      const Input input = ReadInputByte(fd_, editor_.KeyPending() ? kKeyGapMs : -1, byte, held.Open());
       if (input == Input::Gone) break;  // the terminal is gone
       // The window may have been resized since the last key.
       editor_.SetWidth(console, TerminalWidth());
@@ -250,7 +238,7 @@ class KeyboardLineReader final : public ConsoleIn {
           done = true;
           break;
         case EditAction::Suspend:
-          Suspend(console);
+          Suspend(console, held);
           break;
         case EditAction::Quit:
           // Ended as the quit signal ends it, unless that is ignored.
@@ -265,7 +253,7 @@ class KeyboardLineReader final : public ConsoleIn {
       }
       console.Flush();
     }
-    RestoreInputMode();
+    LeaveRawMode();
     if (status == LineStatus::Complete) {
       line.assign(editor_.Line());
       console.WriteLineEnd();
@@ -277,12 +265,17 @@ class KeyboardLineReader final : public ConsoleIn {
   // Ctrl-Z: stops the program's process group as the terminal itself would,
   // with the cursor after the line for the shell's message; the prompt and the
   // line come back on the row where the shell leaves the cursor.
-  void Suspend(ConsoleOut& console) {
+  void Suspend(ConsoleOut& console, const HeldSignals& held) {
     if (!terminal.stopHandled) return;
     editor_.ParkAtEnd(console);
     console.Flush();
     terminal.continued = 0;
+    // SIGCONT let in, to tell a stop that was continued from one that never
+    // happened (a process group with no shell to continue it).
+    sigset_t holding;
+    ::sigprocmask(SIG_SETMASK, &held.Open(), &holding);
     ::kill(0, SIGTSTP);
+    ::sigprocmask(SIG_SETMASK, &holding, nullptr);
     if (TakeContinued()) {
       editor_.SetWidth(console, TerminalWidth());
       editor_.Reshow(console);
@@ -295,11 +288,35 @@ class KeyboardLineReader final : public ConsoleIn {
   LineEditor editor_;
 };
 
+// Waits until the stream can be read, or failing that for a Break. SIGINT is
+// let in only while asleep, so that one just before the wait is seen here
+// rather than after the next input.
+bool WaitForStreamInput(int fd) {
+  sigset_t interrupt;
+  sigset_t open;
+  ::sigemptyset(&interrupt);
+  ::sigaddset(&interrupt, SIGINT);
+  ::sigprocmask(SIG_BLOCK, &interrupt, &open);
+  bool readable = false;
+  while (!BreakRequested()) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(fd, &ready);
+    // Ready, or failing: the read that follows tells which.
+    if (::pselect(fd + 1, &ready, nullptr, nullptr, nullptr, &open) >= 0 || errno != EINTR) {
+      readable = true;
+      break;
+    }
+  }
+  ::sigprocmask(SIG_SETMASK, &open, nullptr);
+  return readable;
+}
+
 // Lines from a pipe, a file or a terminal in its own line mode; Ctrl-C while
 // one is read ends it with a Break.
 class StreamInput final : public ConsoleIn {
  public:
-  explicit StreamInput(int fd) : stream_(fd) { stream_.SetBreakCheck(BreakRequested); }
+  explicit StreamInput(int fd) : stream_(fd) { stream_.SetInputWait(WaitForStreamInput); }
 
   LineStatus ReadLine(ConsoleOut& console, std::string& line) override {
     LineStatus status;
@@ -307,8 +324,9 @@ class StreamInput final : public ConsoleIn {
       ReadingLine reading;
       status = stream_.ReadLine(console, line);
     }
-    // A Ctrl-C that came while the line was being echoed still counts.
-    if (status == LineStatus::Complete && BreakRequested()) return LineStatus::Break;
+    // A Ctrl-C that came while the line was being echoed, or together with
+    // the end of the input, still counts.
+    if (status != LineStatus::Break && BreakRequested()) return LineStatus::Break;
     return status;
   }
 
@@ -333,16 +351,19 @@ void WaitForKey(ConsoleOut& console) {
   ::tcflush(terminal.inputFd, TCIFLUSH);
   // One whole key, an escape sequence or a UTF-8 character with all its bytes.
   KeyDecoder decoder;
+  sigset_t open;
+  ::sigprocmask(SIG_SETMASK, nullptr, &open);
   for (;;) {
     unsigned char byte = 0;
-    const Input input = ReadInputByte(terminal.inputFd, decoder.Pending() ? kKeyGapMs : -1, byte);
+    terminal.continued = 0;
+    const Input input = ReadInputByte(terminal.inputFd, decoder.Pending() ? kKeyGapMs : -1, byte, open);
     if (input == Input::Gone) break;
     if (input == Input::Interrupted) continue;
     if ((input == Input::Byte ? decoder.Feed(byte) : decoder.Timeout()).count > 0) break;
   }
   // Nothing typed with it is left for the shell to read.
   ::tcflush(terminal.inputFd, TCIFLUSH);
-  RestoreInputMode();
+  LeaveRawMode();
   console.WriteLineEnd();
 }
 
@@ -363,14 +384,15 @@ void PrepareStandardStreams() {
 }
 
 ConsoleIn& OpenProgramInput(ConsoleOut& console) {
-  terminal.resetAttributes = console.Style() == ConsoleStyle::Terminal ? 1 : 0;
   if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &terminal.originalMode) == 0) {
     terminal.inputFd = STDIN_FILENO;
     SetTerminalRestore(RestoreInputMode);
   }
   InstallSignalHandlers();
-  terminal.console = &console;
-  InstallStopHandlers();
+  InstallStopHandlers(console);
+  // A file grown to its size limit then refuses the write (EFBIG), which is
+  // fault 61 for the report and 57 for the console, rather than ending the run.
+  ::signal(SIGXFSZ, SIG_IGN);
   if (terminal.inputFd >= 0 && console.IsTerminal()) {
     static KeyboardLineReader keyboard(STDIN_FILENO);
     terminal.keyboardLine = true;
@@ -384,6 +406,8 @@ void BreakProgram(ConsoleOut& console) {
   // Keys typed ahead of the Ctrl-C go with it.
   if (terminal.inputFd >= 0) ::tcflush(terminal.inputFd, TCIFLUSH);
   console.WriteRaw("*Break*");
+  // A Break that came as SIGINT, not as a key, ends by that signal.
+  if (BreakRequested()) EndBySignal(SIGINT);
   if (terminal.keyboardLine) WaitForKey(console);
   EndProgram(kExitBreak);
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <new>
 
 #include "eval/ExpressionScanner.h"
 #include "results/ReportWriter.h"
@@ -100,7 +101,13 @@ void SearchForTarget(ConsoleOut& console, std::int16_t targetCount) {
     if (SearchSolutionSet(setNumber, operatorAlphabet, evaluator, table)) break;
   }
 
-  if (const FaultCode f = WriteReport(table)) ProgramFaultHandler(f);
+  FaultCode reportFault = fault::kNone;
+  {
+    // A signal that ends the program waits for the report to be closed.
+    const EndSignalHold hold;
+    reportFault = WriteReport(table);
+  }
+  if (reportFault != fault::kNone) ProgramFaultHandler(reportFault);
   PrintSummary(console, evaluator.calculationCount, table.foundCount, targetCount);
 }
 
@@ -109,9 +116,15 @@ void RunSearch() {
   FdSink sink(STDOUT_FILENO);
   ConsoleOut console(sink, DetectConsoleStyle());
   InstallProgramFaultHandler(&console);
-  ConsoleIn& input = OpenProgramInput(console);
-  const std::int16_t targetCount = ReadTargetCount(console, input);
-  SearchForTarget(console, targetCount);
+  try {
+    ConsoleIn& input = OpenProgramInput(console);
+    const std::int16_t targetCount = ReadTargetCount(console, input);
+    SearchForTarget(console, targetCount);
+  } catch (const std::bad_alloc&) {
+    // The line typed at the prompt is the only text kept on the heap: no
+    // memory for it is fault 7, as for the solution table.
+    ProgramFaultHandler(fault::kOutOfMemory);
+  }
   EndProgram(kExitNormal);
 }
 

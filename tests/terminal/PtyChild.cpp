@@ -130,6 +130,7 @@ bool PtyChild::Reap(int flags) {
   if (done != pid_) return false;
   exited_ = true;
   exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  termSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return true;
 }
 

@@ -43,6 +43,7 @@ class PtyChild {
   const termios& StartMode() const { return startMode_; }  // before the child ran
   const std::string& Output() const { return output_; }
   int ExitStatus() const { return exitStatus_; }  // exit code, or 128 + signal
+  int TermSignal() const { return termSignal_; }  // the signal that ended it; 0 when it exited
 
  private:
   // One wait for output and one read; false when the terminal has ended.
@@ -53,6 +54,7 @@ class PtyChild {
   pid_t pid_ = -1;
   bool exited_ = false;
   int exitStatus_ = -1;
+  int termSignal_ = 0;
   termios startMode_{};
   std::string output_;
 };

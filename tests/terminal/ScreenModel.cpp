@@ -69,7 +69,7 @@ void ScreenModel::Sequence(char final, int parameter) {
         cells_.clear();
         wrapped_.clear();
       } else if (parameter == 0 && row_ < static_cast<int>(cells_.size())) {
-        for (int column = column_; column < width_; ++column) Cell(row_, column) = " ";
+        for (int column = column_; column < width_; ++column) Cell(row_, column).assign(1, ' ');
         cells_.resize(static_cast<std::size_t>(row_) + 1);
         wrapped_.resize(cells_.size());
         wrapped_[static_cast<std::size_t>(row_)] = false;
