@@ -91,10 +91,11 @@ DecodedKeys KeyDecoder::Feed(unsigned char byte) {
         state_ = byte == '[' ? State::Csi : State::Ss3;
         parameter_ = 0;
         pastFirstParameter_ = false;
+        sequenceLength_ = 0;
         return None();
       }
-      if (byte >= 0x20 && byte < kDel) {
-        state_ = State::Ground;  // Alt with a character
+      if (byte >= 0x20 && byte <= kDel) {
+        state_ = State::Ground;  // Alt with a character, or Alt-Backspace
         return One({Key::Ignored, 0});
       }
       if (byte >= 0x80 && ContinuationsAfter(byte) > 0) {
@@ -104,8 +105,17 @@ DecodedKeys KeyDecoder::Feed(unsigned char byte) {
         return None();
       }
       break;
+    case State::ConsoleFunction:
+      state_ = State::Ground;
+      if (byte >= 0x20 && byte < kDel) return One({Key::Ignored, 0});
+      break;
     case State::Csi:
     case State::Ss3:
+      // The function keys of the Linux console: ESC [ [ and one letter.
+      if (state_ == State::Csi && sequenceLength_++ == 0 && byte == '[') {
+        state_ = State::ConsoleFunction;
+        return None();
+      }
       if (byte >= '0' && byte <= '9') {
         if (!pastFirstParameter_ && parameter_ < 1000) parameter_ = parameter_ * 10 + (byte - '0');
         return None();
@@ -156,6 +166,7 @@ DecodedKeys KeyDecoder::Timeout() {
     case State::Escape:
     case State::Csi:
     case State::Ss3:
+    case State::ConsoleFunction:
       break;
   }
   return One({Key::Ignored, 0});

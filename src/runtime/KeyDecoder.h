@@ -36,11 +36,16 @@ struct DecodedKeys {
   int count = 0;
 };
 
-// Terminal input bytes to keys. Escape sequences (ESC [ ..., ESC O ...) are
-// one key each; ESC and one more character is Alt with that character and is
-// ignored whole; a UTF-8 sequence is one Foreign key. A sequence begun but not
-// finished waits for more bytes; when none come in time the reader calls
-// Timeout, which ends it (a lone ESC is then the Escape key, ignored).
+// Terminal input bytes to keys, one byte per Feed. Escape sequences (ESC [
+// ..., ESC O ..., the Linux console's ESC [ [ x) are one key each, those
+// without a meaning here Ignored whole; ESC and one more character is Alt with
+// that character, also ignored whole; a UTF-8 character, whatever its length,
+// is one Foreign key. A sequence begun but not finished waits for more bytes
+// (Pending); when none come within a few tens of milliseconds the reader calls
+// Timeout, which ends it (a lone ESC is then the Escape key, ignored). A
+// source that delivers whole keys, such as a console's key events translated
+// to these byte sequences, calls Timeout after a key's last byte while the
+// decoder is still Pending.
 class KeyDecoder {
  public:
   DecodedKeys Feed(unsigned char byte);
@@ -48,7 +53,7 @@ class KeyDecoder {
   bool Pending() const { return state_ != State::Ground; }
 
  private:
-  enum class State { Ground, Escape, Csi, Ss3, Utf8 };
+  enum class State { Ground, Escape, Csi, Ss3, ConsoleFunction, Utf8 };
 
   DecodedKeys Ground(unsigned char byte);
   KeyCode SequenceKey(unsigned char final) const;
@@ -56,6 +61,7 @@ class KeyDecoder {
   State state_ = State::Ground;
   int parameter_ = 0;  // the first number of a CSI sequence
   bool pastFirstParameter_ = false;
+  int sequenceLength_ = 0;  // bytes after ESC [ or ESC O so far
   int utf8Left_ = 0;  // continuation bytes still expected
   bool utf8Silent_ = false;  // after ESC: Alt with a character, ignored
 };

@@ -38,10 +38,14 @@ class LineEditor {
   // line end, on a screen `width` columns wide.
   void Begin(std::string_view prompt, int width, bool cursorKeys);
 
+  // The entry point for every key source: one input byte per call, in a
+  // terminal's byte sequences (see KeyDecoder); a byte that completes a key
+  // applies it. Timeout when no byte followed a partial sequence in time,
+  // which KeyPending tells.
   EditAction Feed(ConsoleOut& console, unsigned char byte);
-  // No more bytes came in time after a partial key sequence.
   EditAction Timeout(ConsoleOut& console);
   bool KeyPending() const { return decoder_.Pending(); }
+  // One decoded key.
   EditAction ApplyKey(ConsoleOut& console, KeyCode key);
 
   // The screen is now `width` columns wide; a terminal reflows the line to it.
@@ -60,7 +64,6 @@ class LineEditor {
  private:
   EditAction Apply(ConsoleOut& console, const DecodedKeys& keys);
   void Insert(ConsoleOut& console, char c);
-  void Backspace(ConsoleOut& console);
   void Erase(ConsoleOut& console, std::size_t from, std::size_t to);
   void MoveToEnd(ConsoleOut& console);
   void ClearAndReshow(ConsoleOut& console);
