@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringSearch,
 class SignalAtPrompt : public ::testing::TestWithParam<SignalCase> {};
 
 // The line editor has the terminal in raw mode: the signal must undo that.
+// Ctrl-backslash, a plain byte there, quits as the terminal's quit key would.
 TEST_P(SignalAtPrompt, RawModeIsUndone) {
   TempDir dir;
   PtyChild child(PtyChild::Program(), kTerm, dir.Path());
@@ -78,16 +79,21 @@ TEST_P(SignalAtPrompt, RawModeIsUndone) {
   child.Type("12");
   ASSERT_TRUE(child.WaitForOutput("? 12"));
   ASSERT_TRUE(IsRaw(child.Mode()));
-  child.Signal(GetParam().signal);
+  if (GetParam().keys != nullptr) child.Type(GetParam().keys);
+  if (GetParam().signal != 0) child.Signal(GetParam().signal);
   ASSERT_TRUE(child.WaitForExit());
   EXPECT_EQ(child.ExitStatus(), GetParam().status);
   EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
+  if (GetParam().signal != SIGHUP) {
+    EXPECT_TRUE(child.Output().ends_with("\x1b[0m")) << child.Output();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalAtPrompt,
                          ::testing::Values(SignalCase{"Terminate", nullptr, SIGTERM, 143},
                                            SignalCase{"Hangup", nullptr, SIGHUP, 129},
-                                           SignalCase{"Quit", nullptr, SIGQUIT, 131}),
+                                           SignalCase{"Quit", nullptr, SIGQUIT, 131},
+                                           SignalCase{"CtrlBackslash", "\x1c", 0, 131}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalGone, HangupDuringTheSearchEndsPromptly) {
