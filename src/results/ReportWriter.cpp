@@ -9,7 +9,7 @@
 
 #include "results/SolutionTable.h"
 #include "runtime/ConsoleOut.h"
-#include "runtime/ProgramEnd.h"
+#include "runtime/EndSignals.h"
 
 namespace velta {
 
@@ -54,7 +54,7 @@ class ReportFile {
     // ends that wait, and the fault it leaves is never shown.
     do {
       fd_ = ::open(kReportName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd_ < 0 && errno == EINTR && !EndSignalPending());
+    } while (fd_ < 0 && errno == EINTR && PendingEndSignal() == 0);
     return fd_ < 0 ? OpenFault(errno) : fault::kNone;
   }
 

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "runtime/EndSignals.h"
 #include "runtime/ProgramEnd.h"
+#include "runtime/StopSignals.h"
 
 namespace velta {
 
@@ -160,7 +162,10 @@ ConsoleOut::BusySection::BusySection(ConsoleOut& console) : console_(console) {
 ConsoleOut::BusySection::~BusySection() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   console_.busy_ = console_.busy_ - 1;
-  if (console_.busy_ == 0) ActOnPendingEndSignal();
+  if (console_.busy_ == 0) {
+    ActOnPendingEndSignal();
+    ActOnPendingStop();
+  }
 }
 
 ConsoleOut::~ConsoleOut() {

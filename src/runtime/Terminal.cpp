@@ -12,10 +12,12 @@
 #include <ctime>
 
 #include "runtime/ConsoleOut.h"
+#include "runtime/EndSignals.h"
 #include "runtime/KeyDecoder.h"
 #include "runtime/LineEditor.h"
 #include "runtime/LineInput.h"
 #include "runtime/ProgramEnd.h"
+#include "runtime/StopSignals.h"
 
 namespace velta {
 
@@ -35,9 +37,6 @@ struct TerminalState {
   bool stopHandled = false;  // SIGTSTP gives the terminal back and stops
   volatile sig_atomic_t rawWanted = 0;  // the program reads keys one at a time
   volatile sig_atomic_t rawApplied = 0;  // and the terminal is in that mode now
-  volatile sig_atomic_t readingLine = 0;
-  volatile sig_atomic_t breakRequested = 0;
-  volatile sig_atomic_t continued = 0;  // SIGCONT came: the line is to be shown again
 };
 TerminalState terminal;
 
@@ -77,68 +76,6 @@ void ResumeInputMode() {
   if (terminal.rawWanted != 0) ApplyRawMode();
 }
 
-bool BreakRequested() { return terminal.breakRequested != 0; }
-
-void EndOnSignal(int signal) {
-  if (signal == SIGINT && terminal.readingLine != 0) {
-    // The interrupted read returns and the reader ends the line with a Break.
-    terminal.breakRequested = 1;
-    return;
-  }
-  HandleEndSignal(signal);
-}
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = EndOnSignal;
-  ::sigemptyset(&action.sa_mask);
-  for (const int signal : kEndSignals) ::sigaddset(&action.sa_mask, signal);
-  // No SA_RESTART: a read interrupted by Ctrl-C must come back to the reader.
-  action.sa_flags = 0;
-  for (const int signal : kEndSignals) {
-    struct sigaction previous {};
-    ::sigaction(signal, nullptr, &previous);
-    // A signal ignored by whoever started the program (nohup) stays ignored.
-    if (previous.sa_handler == SIG_IGN) continue;
-    ::sigaction(signal, &action, nullptr);
-  }
-}
-
-// After any stop, SIGTSTP's or one that gave no warning (SIGSTOP), whose
-// shell may have set its own mode meanwhile.
-void ContinueOnSignal(int) {
-  const int savedErrno = errno;
-  ResumeInputMode();
-  terminal.continued = 1;
-  errno = savedErrno;
-}
-
-// Restarted calls: a stop in the search or the report write changes nothing
-// there, while the line reader's poll still returns to show the line again.
-void InstallStopHandlers(const ConsoleOut& console) {
-  // Nothing to give back when neither stream is a terminal.
-  if (terminal.inputFd < 0 && !console.IsTerminal()) return;
-  struct sigaction previous {};
-  ::sigaction(SIGTSTP, nullptr, &previous);
-  // Started without job control (SIGTSTP ignored): Ctrl-Z stops nothing.
-  if (previous.sa_handler == SIG_IGN) return;
-  struct sigaction action {};
-  ::sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  action.sa_handler = HandleStopSignal;
-  ::sigaction(SIGTSTP, &action, nullptr);
-  action.sa_handler = ContinueOnSignal;
-  ::sigaction(SIGCONT, &action, nullptr);
-  SetTerminalResume(ResumeInputMode);
-  terminal.stopHandled = true;
-}
-
-bool TakeContinued() {
-  const bool was = terminal.continued != 0;
-  terminal.continued = 0;
-  return was;
-}
-
 enum class Input { Byte, Timeout, Interrupted, Gone };
 
 // SIGINT and SIGCONT held back except while the line reader waits for a key,
@@ -165,7 +102,7 @@ class HeldSignals {
 // One byte of the terminal's input, waiting at most `timeoutMs` (-1: no
 // limit) with the signal mask `open`.
 Input ReadInputByte(int fd, int timeoutMs, unsigned char& byte, const sigset_t& open) {
-  if (terminal.breakRequested != 0 || terminal.continued != 0) return Input::Interrupted;
+  if (BreakRequested() || ContinuedSince()) return Input::Interrupted;
   pollfd ready{fd, POLLIN, 0};
   const timespec gap{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
   const int n = ::ppoll(&ready, 1, timeoutMs < 0 ? nullptr : &gap, &open);
@@ -175,19 +112,6 @@ Input ReadInputByte(int fd, int timeoutMs, unsigned char& byte, const sigset_t& 
   if (got == 1) return Input::Byte;
   return got < 0 && errno == EINTR ? Input::Interrupted : Input::Gone;
 }
-
-// The time in which a line is being read: a SIGINT there is a Break for the
-// reader rather than an immediate end.
-class ReadingLine {
- public:
-  ReadingLine() {
-    terminal.breakRequested = 0;
-    terminal.readingLine = 1;
-  }
-  ~ReadingLine() { terminal.readingLine = 0; }
-  ReadingLine(const ReadingLine&) = delete;
-  ReadingLine& operator=(const ReadingLine&) = delete;
-};
 
 int TerminalWidth() {
   winsize size{};
@@ -203,7 +127,7 @@ class KeyboardLineReader final : public ConsoleIn {
   LineStatus ReadLine(ConsoleOut& console, std::string& line) override {
     ReadingLine reading;
     const HeldSignals held;
-    terminal.continued = 0;
+    TakeContinued();
     editor_.Begin(console.LineSoFar(), TerminalWidth(), console.Style() == ConsoleStyle::Terminal);
     EnterRawMode();
     console.Flush();  // the prompt shows once keys are taken
@@ -269,7 +193,7 @@ class KeyboardLineReader final : public ConsoleIn {
     if (!terminal.stopHandled) return;
     editor_.ParkAtEnd(console);
     console.Flush();
-    terminal.continued = 0;
+    TakeContinued();
     // SIGCONT let in, to tell a stop that was continued from one that never
     // happened (a process group with no shell to continue it).
     sigset_t holding;
@@ -355,7 +279,7 @@ void WaitForKey(ConsoleOut& console) {
   ::sigprocmask(SIG_SETMASK, nullptr, &open);
   for (;;) {
     unsigned char byte = 0;
-    terminal.continued = 0;
+    TakeContinued();
     const Input input = ReadInputByte(terminal.inputFd, decoder.Pending() ? kKeyGapMs : -1, byte, open);
     if (input == Input::Gone) break;
     if (input == Input::Interrupted) continue;
@@ -388,11 +312,11 @@ ConsoleIn& OpenProgramInput(ConsoleOut& console) {
     terminal.inputFd = STDIN_FILENO;
     SetTerminalRestore(RestoreInputMode);
   }
-  InstallSignalHandlers();
-  InstallStopHandlers(console);
-  // A file grown to its size limit then refuses the write (EFBIG), which is
-  // fault 61 for the report and 57 for the console, rather than ending the run.
-  ::signal(SIGXFSZ, SIG_IGN);
+  InstallEndSignalHandlers();
+  // Nothing to give back at a stop when neither stream is a terminal.
+  if (terminal.inputFd >= 0 || console.IsTerminal()) {
+    terminal.stopHandled = InstallStopHandlers(ResumeInputMode);
+  }
   if (terminal.inputFd >= 0 && console.IsTerminal()) {
     static KeyboardLineReader keyboard(STDIN_FILENO);
     terminal.keyboardLine = true;

@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <new>
 
 #include "eval/ExpressionScanner.h"
 #include "results/ReportWriter.h"
 #include "results/SolutionTable.h"
 #include "runtime/ConsoleOut.h"
+#include "runtime/EndSignals.h"
 #include "runtime/FaultPolicy.h"
 #include "runtime/LineInput.h"
 #include "runtime/ProgramEnd.h"
@@ -116,15 +116,9 @@ void RunSearch() {
   FdSink sink(STDOUT_FILENO);
   ConsoleOut console(sink, DetectConsoleStyle());
   InstallProgramFaultHandler(&console);
-  try {
-    ConsoleIn& input = OpenProgramInput(console);
-    const std::int16_t targetCount = ReadTargetCount(console, input);
-    SearchForTarget(console, targetCount);
-  } catch (const std::bad_alloc&) {
-    // The line typed at the prompt is the only text kept on the heap: no
-    // memory for it is fault 7, as for the solution table.
-    ProgramFaultHandler(fault::kOutOfMemory);
-  }
+  ConsoleIn& input = OpenProgramInput(console);
+  const std::int16_t targetCount = ReadTargetCount(console, input);
+  SearchForTarget(console, targetCount);
   EndProgram(kExitNormal);
 }
 

@@ -34,16 +34,6 @@ int RemainingMs(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// The child must not inherit what the test runner did to its signals.
-void ResetSignals() {
-  for (int signal = 1; signal < NSIG; ++signal) {
-    if (signal != SIGKILL && signal != SIGSTOP) ::signal(signal, SIG_DFL);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
 void Say(const std::string& text) {
   const ssize_t ignored = write(STDOUT_FILENO, text.data(), text.size());
   (void)ignored;
@@ -60,8 +50,9 @@ int UnreadInput() {
   tcsetattr(STDIN_FILENO, TCSANOW, &now);
   int count = 0;
   char buffer[64];
-  for (ssize_t got; (got = read(STDIN_FILENO, buffer, sizeof buffer)) > 0;)
+  for (ssize_t got; (got = read(STDIN_FILENO, buffer, sizeof buffer)) > 0;) {
     count += static_cast<int>(got);
+  }
   tcsetattr(STDIN_FILENO, TCSANOW, &mode);
   return count;
 }
@@ -123,6 +114,15 @@ pid_t JobOf(pid_t parent) {
 }
 
 }  // namespace
+
+void ResetSignals() {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP) ::signal(signal, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
 
 PtyChild::PtyChild(const std::function<void()>& body, const std::string& term,
                    const std::string& workDir) {
@@ -232,22 +232,26 @@ bool PtyChild::WaitForExit(int timeoutMs) {
   return true;
 }
 
-bool PtyChild::WaitUntilBlocked(int timeoutMs) {
+bool WaitUntilAsleep(pid_t pid, int timeoutMs) {
   const auto deadline = Deadline(timeoutMs);
-  const pid_t job = JobOf(pid_);
-  const std::string statPath = "/proc/" + std::to_string(job > 0 ? job : pid_) + "/stat";
+  const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
   int asleep = 0;
   while (Clock::now() < deadline) {
     const std::string line = ReadStat(statPath);
     const std::size_t close = line.rfind(')');
     const char state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
-    // Asleep twice in a row: waiting for the terminal, not a passing pause.
+    // Asleep twice in a row: a wait, not a passing pause.
     asleep = state == 'S' ? asleep + 1 : 0;
     if (asleep == 2) return true;
     if (state == 'Z' || state == '?') return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+bool PtyChild::WaitUntilBlocked(int timeoutMs) {
+  const pid_t job = JobOf(pid_);
+  return WaitUntilAsleep(job > 0 ? job : pid_, timeoutMs);
 }
 
 std::function<void()> PtyChild::ProgramAsJob() {

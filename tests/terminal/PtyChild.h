@@ -70,6 +70,14 @@ class PtyChild {
   std::string output_;
 };
 
+// For a forked child: the signal handling and mask that a test runner may
+// have changed, back at their defaults.
+void ResetSignals();
+
+// Waits until the process sleeps, as it does when a read or a write waits;
+// false at the timeout or when it has ended.
+bool WaitUntilAsleep(pid_t pid, int timeoutMs = 5000);
+
 // True when two terminal modes agree in every flag and control character.
 bool SameMode(const termios& a, const termios& b);
 

@@ -1,6 +1,6 @@
 // The program as a shell's job on a pseudo-terminal: the key that ends the
-// wait after *Break*, Ctrl-Z at the prompt and in the search, and Ctrl-Z where
-// nothing can stop the program.
+// wait after *Break*, Ctrl-Z at the prompt and in the search, Ctrl-backslash,
+// and Ctrl-Z where nothing can stop the program.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
@@ -118,6 +118,19 @@ TEST(Suspend, CtrlZInTheSearchAndBack) {
   EXPECT_TRUE(after.starts_with("[stopped]\r\nfg\r\n" + pair)) << after.substr(0, 40);
   EXPECT_NE(after.find("1300 solutions of 8192 found."), std::string::npos);
   EXPECT_EQ(ReadFile(dir.File("velta.txt")), Fixture("N8192.velta.txt"));
+  EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
+}
+
+// Ctrl-backslash, a plain byte in raw mode, quits as the terminal's quit key
+// would: the end is SIGQUIT's, with the terminal given back.
+TEST(Quit, CtrlBackslashAtThePrompt) {
+  TempDir dir;
+  PtyChild child(PtyChild::ProgramAsJob(), kTerm, dir.Path());
+  ASSERT_TRUE(child.WaitForOutput(kPromptEnd));
+  child.Type("12\x1c");
+  ASSERT_TRUE(child.WaitForExit()) << child.Output();
+  EXPECT_EQ(child.ExitStatus(), 128 + SIGQUIT);
+  EXPECT_TRUE(child.Output().ends_with("? 12\x1b[0m\r\n[left 0]\r\n")) << child.Output();
   EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
 }
 

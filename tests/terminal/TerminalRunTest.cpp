@@ -3,6 +3,7 @@
 // with the output redirected.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -167,6 +168,7 @@ TEST(TerminalBreak, CtrlCAtThePromptEndsAfterAKey) {
   }
   ASSERT_FALSE(child.Running());
   EXPECT_EQ(child.ExitStatus(), 130);
+  EXPECT_EQ(child.TermSignal(), 0) << "a Ctrl-C read as a key is no signal";
   EXPECT_TRUE(child.Output().ends_with("Hit any key to return to system\r\r\n\x1b[0m"));
   ScreenModel screen;
   screen.Feed(child.Output());
@@ -187,7 +189,8 @@ bool WaitForFile(const std::string& path, const std::string& text) {
 struct LineModeCase {
   const char* name;
   const char* keys;
-  int status;
+  int status;  // the exit status, or 128 + the signal that ended it
+  int signal;
   const char* transcript;  // a fixture, or the whole output itself
   bool fixture;
 };
@@ -212,6 +215,7 @@ TEST_P(LineMode, OutputRecordsTheLineOrTheBreak) {
   child.Type(GetParam().keys);
   ASSERT_TRUE(child.WaitForExit());
   EXPECT_EQ(child.ExitStatus(), GetParam().status);
+  EXPECT_EQ(child.TermSignal(), GetParam().signal);
   const std::string expected =
       GetParam().fixture ? Fixture(GetParam().transcript) : GetParam().transcript;
   EXPECT_EQ(ReadFile(outPath), expected);
@@ -220,8 +224,8 @@ TEST_P(LineMode, OutputRecordsTheLineOrTheBreak) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, LineMode,
-    ::testing::Values(LineModeCase{"Answer", "24\r", 0, "N24.transcript", true},
-                      LineModeCase{"CtrlC", "12\x03", 130,
+    ::testing::Values(LineModeCase{"Answer", "24\r", 0, 0, "N24.transcript", true},
+                      LineModeCase{"CtrlC", "12\x03", 130, SIGINT,
                                    "Enter solutions to search for(24-8192)? *Break*", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
