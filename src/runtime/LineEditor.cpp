@@ -157,7 +157,8 @@ void LineEditor::SetWidth(ConsoleOut& console, int width) {
 
 void LineEditor::ParkAtEnd(ConsoleOut& console) { Redraw(console, line_.size(), 0); }
 
-void LineEditor::Reshow(ConsoleOut& console) {
+void LineEditor::Reshow(ConsoleOut& console, int width) {
+  if (width > 0) width_ = width;
   // The cursor's row is taken from its start, cleared where that can be done.
   console.WriteControl(cursorKeys_ ? "\r\x1b[J" : "\r", console.Column());
   console.WriteRaw(prompt_);
@@ -175,7 +176,7 @@ void LineEditor::ClearAndReshow(ConsoleOut& console) {
     ParkAtEnd(console);
     console.WriteLineEnd();
   }
-  Reshow(console);
+  Reshow(console, width_);
 }
 
 void LineEditor::Redraw(ConsoleOut& console, std::size_t end, int blanks) {

@@ -54,9 +54,10 @@ class LineEditor {
   void ParkAtEnd(ConsoleOut& console);
   // The screen cursor back to the editing cursor.
   void ReturnToCursor(ConsoleOut& console) { MoveBack(console, cursor_); }
-  // The prompt and the line written anew on the cursor's row (after the
-  // program continues), the cursor where it was in the line.
-  void Reshow(ConsoleOut& console);
+  // The prompt and the line written anew from the start of the cursor's row
+  // (after the program continues, on a screen now `width` wide), the cursor
+  // where it was in the line.
+  void Reshow(ConsoleOut& console, int width);
 
   std::string_view Line() const { return line_; }
   std::size_t Cursor() const { return cursor_; }

@@ -134,19 +134,23 @@ class KeyboardLineReader final : public ConsoleIn {
     LineStatus status = LineStatus::EndOfInput;
     for (bool done = false; !done;) {
       unsigned char byte = 0;
-      EditAction action = EditAction::None;
       const Input input = ReadInputByte(fd_, editor_.KeyPending() ? kKeyGapMs : -1, byte, held.Open());
       if (input == Input::Gone) break;  // the terminal is gone
+      if (input == Input::Interrupted && !BreakRequested()) {
+        // Stopped and continued by a signal from elsewhere, not by Ctrl-Z.
+        if (TakeContinued()) editor_.Reshow(console, TerminalWidth());
+        console.Flush();
+        continue;
+      }
       // The window may have been resized since the last key.
       editor_.SetWidth(console, TerminalWidth());
+      EditAction action = EditAction::None;
       if (input == Input::Timeout) {
         action = editor_.Timeout(console);
       } else if (input == Input::Byte) {
         action = editor_.Feed(console, byte);
-      } else if (BreakRequested()) {
+      } else {
         action = editor_.Feed(console, kCtrlC);  // a SIGINT from elsewhere counts as the key
-      } else if (TakeContinued()) {
-        editor_.Reshow(console);  // stopped by a signal, not by Ctrl-Z
       }
       switch (action) {
         case EditAction::Enter:
@@ -201,8 +205,7 @@ class KeyboardLineReader final : public ConsoleIn {
     ::kill(0, SIGTSTP);
     ::sigprocmask(SIG_SETMASK, &holding, nullptr);
     if (TakeContinued()) {
-      editor_.SetWidth(console, TerminalWidth());
-      editor_.Reshow(console);
+      editor_.Reshow(console, TerminalWidth());
     } else {
       editor_.ReturnToCursor(console);
     }

@@ -91,7 +91,7 @@ class EditorOnScreen {
     editor_.ParkAtEnd(console_);
     Show();
     screen_.Feed(shell);
-    editor_.Reshow(console_);
+    editor_.Reshow(console_, width_);
     Show();
   }
 
