@@ -79,6 +79,12 @@ DecodedKeys KeyDecoder::Ground(unsigned char byte) {
 
 KeyCode KeyDecoder::SequenceKey(unsigned char final) const {
   if (state_ == State::Csi && final == '~') return {Lookup(kNumberKeys, parameter_), 0};
+  if (state_ == State::Ss3) {
+    // The numeric keypad in application mode: ESC O M is its Enter, ESC O j
+    // to ESC O y its * + , - . / and digits.
+    if (final == 'M') return {Key::Enter, 0};
+    if (final >= 'j' && final <= 'y') return {Key::Character, static_cast<char>(final - 0x40)};
+  }
   return {Lookup(kLetterKeys, final), 0};
 }
 

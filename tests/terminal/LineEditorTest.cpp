@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"NumberedHomeAndEnd", "45<Esc>[1~2<Esc>[4~6", "2456", 4, EditAction::None, 0},
         KeyCase{"OtherHomeAndEnd", "45<Esc>[7~2<Esc>[8~6", "2456", 4, EditAction::None, 0},
         KeyCase{"ApplicationHomeAndEnd", "45<Esc>OH2<Esc>OF6", "2456", 4, EditAction::None, 0},
+        KeyCase{"ApplicationKeypad", "<Esc>Or<Esc>Ot<Esc>On<Esc>Ou<Esc>OM", "24.5", 4, EditAction::Enter,
+                0},
         KeyCase{"CtrlAAndCtrlE", "45<C-a>2<C-e>6", "2456", 4, EditAction::None, 0},
         KeyCase{"CtrlBAndCtrlF", "24<C-b><C-b><C-f>1", "214", 2, EditAction::None, 0},
         KeyCase{"Delete", "245<Esc>[H<Esc>[3~", "45", 0, EditAction::None, 0},
