@@ -312,5 +312,30 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd,
                                             ::testing::Values(Console::Pipe, Console::Terminal)),
                          CaseName);
 
+// An output that takes nothing more holds the first signal up; a second one
+// ends the program at once, by that second signal.
+class SecondSignal : public ::testing::TestWithParam<Moment> {};
+
+TEST_P(SecondSignal, EndsTheProgramWhileTheFirstWaits) {
+  TempDir dir;
+  std::unique_ptr<ReportFifo> fifo;
+  if (GetParam() == Moment::Report) fifo = std::make_unique<ReportFifo>(dir.File("velta.txt"));
+  PipeRun run(dir.Path(), GetParam() == Moment::Search ? kSmallPipe : 0);
+  ASSERT_TRUE(run.WaitForOutput(kPrompt));
+  run.Type("8192\n");
+  ASSERT_TRUE(run.WaitUntilBlocked());
+  run.Signal(SIGTERM);
+  ASSERT_TRUE(run.WaitUntilBlocked()) << "the first signal waits for the output";
+  run.Signal(SIGHUP);
+  EXPECT_FALSE(run.WaitUntilBlocked()) << "still waiting after the second signal";
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.TermSignal(), SIGHUP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SecondSignal, ::testing::Values(Moment::Search, Moment::Report),
+                         [](const auto& info) {
+                           return std::string(kMoments[static_cast<int>(info.param)]);
+                         });
+
 }  // namespace
 }  // namespace velta::test
