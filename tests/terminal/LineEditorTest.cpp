@@ -273,14 +273,15 @@ TEST(WrappedLine, ScreenFollowsEveryKeyAcrossRowsAndResizes) {
   }
 }
 
-// After a character in the last column the cursor waits to wrap, and
-// terminals differ on where a backspace takes it from there.
+// After a character in the last column, the prompt's or the line's, the
+// cursor waits to wrap, and terminals differ on where a backspace takes it
+// from there.
 TEST(WrappedLine, LineThatEndsAtTheLastColumn) {
   struct {
     const char* prompt;
     int width;
     std::size_t typed;
-  } const kFilledRows[] = {{"? ", 20, 18}, {kPrompt, 100, 60}, {kPrompt, 80, 120}};
+  } const kFilledRows[] = {{"? ", 20, 18}, {kPrompt, 100, 60}, {kPrompt, 80, 120}, {kPrompt, 40, 2}};
   for (const auto& filled : kFilledRows) {
     for (const char* keys : {"<BS>", "<Esc>[Dx", "<Esc>[H<Esc>[Fy", "<Esc>[D<Esc>[3~", "z<BS><BS>",
                              "7<BS><BS>4", "<C-u>", "<C-b><C-k>", "<C-w>", "<C-a><C-e>"}) {
