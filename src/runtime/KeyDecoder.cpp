@@ -66,6 +66,7 @@ int ContinuationsAfter(unsigned char lead) {
 DecodedKeys KeyDecoder::Ground(unsigned char byte) {
   if (byte == kEscape) {
     state_ = State::Escape;
+    altPrefix_ = false;
     return None();
   }
   if (byte < 0x20 || byte == kDel) return One({Lookup(kControlKeys, byte), 0});
@@ -93,6 +94,10 @@ DecodedKeys KeyDecoder::Feed(unsigned char byte) {
     case State::Ground:
       return Ground(byte);
     case State::Escape:
+      if (byte == kEscape && !altPrefix_) {
+        altPrefix_ = true;  // Alt with a key that is itself a sequence
+        return None();
+      }
       if (byte == '[' || byte == 'O') {
         state_ = byte == '[' ? State::Csi : State::Ss3;
         parameter_ = 0;
@@ -132,7 +137,7 @@ DecodedKeys KeyDecoder::Feed(unsigned char byte) {
         return None();
       }
       if (IsFinal(byte)) {
-        const KeyCode key = SequenceKey(byte);
+        const KeyCode key = altPrefix_ ? KeyCode{} : SequenceKey(byte);
         state_ = State::Ground;
         return One(key);
       }
