@@ -31,6 +31,12 @@ constexpr char kTerm[] = "xterm-256color";
 constexpr char kLastEcho[] = " 1297 = -!(4!^4/4^4)";  // the last solution of N = 8192
 constexpr int kSmallPipe = 4096;
 
+// A transcript without its summary: up to the empty line before it.
+std::string BeforeSummary(const std::string& transcript) {
+  const std::size_t summary = transcript.find(" calculations complete.");
+  return transcript.substr(0, transcript.rfind("\r\n\r\n", summary) + 2);
+}
+
 // SIGQUIT's default action would leave a core file.
 void NoCoreFile() {
   const rlimit none{0, 0};
@@ -296,12 +302,10 @@ TEST_P(SignalEnd, EverythingEchoedArrivesAndTheSignalEndsTheProgram) {
       EXPECT_TRUE(golden.starts_with(out));
       EXPECT_GT(out.size(), std::string_view(kPrompt).size() + pipeRun->Capacity());
       break;
-    case Moment::Report: {
+    case Moment::Report:
       // Everything up to the summary, which the signal left unwritten.
-      const std::size_t summary = golden.find("\r\n544000 calculations complete.");
-      EXPECT_EQ(out, golden.substr(0, summary));
+      EXPECT_EQ(out, BeforeSummary(golden));
       break;
-    }
   }
 }
 
@@ -336,6 +340,21 @@ INSTANTIATE_TEST_SUITE_P(Outputs, SecondSignal, ::testing::Values(Moment::Search
                          [](const auto& info) {
                            return std::string(kMoments[static_cast<int>(info.param)]);
                          });
+
+// velta.txt a FIFO that nobody opens: the report's open waits for a reader,
+// and one signal ends that wait and the program, with no fatal line.
+TEST(ReportOpen, OneSignalEndsTheWaitForAReader) {
+  TempDir dir;
+  mkfifo(dir.File("velta.txt").c_str(), 0644);
+  PipeRun run(dir.Path(), 0);
+  ASSERT_TRUE(run.WaitForOutput(kPrompt));
+  run.Type("24\n");
+  ASSERT_TRUE(run.WaitUntilBlocked());
+  run.Signal(SIGTERM);
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.TermSignal(), SIGTERM);
+  EXPECT_EQ(run.Output(), BeforeSummary(Fixture("N24.transcript")));
+}
 
 }  // namespace
 }  // namespace velta::test
