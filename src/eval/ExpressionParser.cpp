@@ -1,6 +1,6 @@
 #include "eval/ExpressionParser.h"
 
-#include <cstring>
+#include <cstdint>
 
 #include "runtime/Numeric.h"
 
@@ -14,12 +14,25 @@ inline char CurrentOperator(const Evaluator& ev) { return ev.tokenOperator; }
 
 enum class Function { None, Not, Sqr, Fct };
 
+// A word of three letters as one number, so that a name is told in one step.
+constexpr std::uint32_t WordKey(char a, char b, char c) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16;
+}
+
 Function FunctionOf(const Evaluator& ev) {
   if (ev.tokenLength != 3) return Function::None;
-  if (std::memcmp(ev.tokenText, "NOT", 3) == 0) return Function::Not;
-  if (std::memcmp(ev.tokenText, "SQR", 3) == 0) return Function::Sqr;
-  if (std::memcmp(ev.tokenText, "FCT", 3) == 0) return Function::Fct;
-  return Function::None;
+  switch (WordKey(ev.tokenText[0], ev.tokenText[1], ev.tokenText[2])) {
+    case WordKey('N', 'O', 'T'):
+      return Function::Not;
+    case WordKey('S', 'Q', 'R'):
+      return Function::Sqr;
+    case WordKey('F', 'C', 'T'):
+      return Function::Fct;
+    default:
+      return Function::None;
+  }
 }
 
 FaultCode Compute(char op, double v, double r, double& out) {
@@ -42,12 +55,58 @@ FaultCode Compute(char op, double v, double r, double& out) {
   }
 }
 
+// Replaces v by v op r. Inside a group or a function's argument a fault goes back
+// to the enclosing ParsePrimary, which captures it. At the outermost level no
+// ParsePrimary is running: the program handler skips the faulting step, and v
+// keeps its value.
+template <bool kOutermost>
+[[gnu::always_inline]] inline FaultCode ApplyOperator(Evaluator& ev, char op, double& v, double r) {
+  const FaultCode f = Compute(op, v, r, v);
+  if (f == fault::kNone || !kOutermost) return f;
+  ProgramFaultHandler(f);
+  ev.skippedFaultCount += 1;
+  return fault::kNone;
+}
+
+// The factorial product of a whole bound from 1 up, formed in doubles. Product
+// and counter are whole: below 2^53 their double product is exact.
+FaultCode Factorial(double bound, double& v) {
+  // Up to 18! every product is below 2^53, so whole numbers give the same chain.
+  if (bound <= 18) {
+    std::uint64_t product = 1;
+    for (std::uint64_t counter = 2; counter <= static_cast<std::uint64_t>(bound); ++counter) {
+      product *= counter;
+    }
+    v = static_cast<double>(product);
+    return fault::kNone;
+  }
+  double product = 1.0;
+  for (double counter = 1.0; counter <= bound; counter += 1.0) {
+    const double next = product * counter;
+    if (next < 0x1p53) {
+      product = next;
+    } else if (const FaultCode f = Multiply(product, counter, product)) {
+      return f;
+    }
+  }
+  v = product;
+  return fault::kNone;
+}
+
 // The steps of NOT, SQR and FCT after the argument has been computed into v.
 // An unfit argument sets evalError to 5 and returns early, leaving the closing
 // token current; returns true when the function completed.
 bool ApplyFunction(Evaluator& ev, Function function, double& v, FaultCode& f) {
   switch (function) {
     case Function::Not: {
+      // Within the 32-bit range a value is whole exactly when its truncation
+      // equals it, and then the conversion needs no rounding.
+      if (v >= -2147483648.0 && v <= 2147483647.0) {
+        const auto bits = static_cast<std::int32_t>(v);
+        if (static_cast<double>(bits) != v) break;
+        v = static_cast<double>(~bits);
+        return true;
+      }
       if (!IsWhole(v)) break;
       std::int32_t bits;
       if ((f = ToInteger32(v, bits))) return false;
@@ -61,22 +120,10 @@ bool ApplyFunction(Evaluator& ev, Function function, double& v, FaultCode& f) {
       v = root;
       return true;
     }
-    case Function::Fct: {
+    case Function::Fct:
       if (!IsWhole(v) || !(v > 0)) break;
-      const double bound = v;
-      double product = 1.0;
-      for (double counter = 1.0; counter <= bound; counter += 1.0) {
-        // Product and counter are whole: below 2^53 their double product is exact.
-        const double next = product * counter;
-        if (next < 0x1p53) {
-          product = next;
-        } else if ((f = Multiply(product, counter, product))) {
-          return false;
-        }
-      }
-      v = product;
+      if ((f = Factorial(v, v))) return false;
       return true;
-    }
     case Function::None:
       return true;
   }
@@ -84,7 +131,43 @@ bool ApplyFunction(Evaluator& ev, Function function, double& v, FaultCode& f) {
   return false;
 }
 
-FaultCode Expression(Evaluator& ev, double& v);
+template <bool kOutermost>
+FaultCode ParseExpression(Evaluator& ev, double& v);
+
+// The current token is a single digit, and no operator of the three binary
+// levels follows it.
+inline bool IsLoneDigit(const Evaluator& ev) {
+  if (ev.tokenKind != TokenKind::Number || ev.tokenLength != 1) return false;
+  const char next = ev.evalText[ev.scanPos - 1];  // an operator character, or the sentinel
+  return next == '(' || next == ')';
+}
+
+// The expression of a group or of a function's argument. A lone digit, like the
+// 4 of fct(4), is the whole expression: it is read without the descent.
+[[gnu::always_inline]] inline FaultCode ParseInnerExpression(Evaluator& ev, double& v) {
+  if (IsLoneDigit(ev)) {
+    v = ev.tokenText[0] - '0';
+    NextToken(ev);
+    return fault::kNone;
+  }
+  return ParseExpression<false>(ev, v);
+}
+
+// A function term as the candidates write it, a name, one character, a lone
+// digit and "(" or ")" all within the text, as in SQR(4): the four tokens up to
+// the digit's end are read at once, leaving the token after the digit current,
+// as NextToken would have left it.
+inline bool ReadLoneDigitArgument(Evaluator& ev, double& v) {
+  const int name = static_cast<int>(ev.tokenText - ev.evalText);  // 0-based
+  if (name + 5 >= ev.evalLength) return false;
+  const char digit = ev.evalText[name + 4];
+  const char after = ev.evalText[name + 5];
+  if (digit < '0' || digit > '9' || (after != '(' && after != ')')) return false;
+  v = digit - '0';
+  ev.scanPos = static_cast<std::int16_t>(name + 6);  // 1-based, at the character after the digit
+  NextToken(ev);
+  return true;
+}
 
 // The body of ParsePrimary; a non-zero result is captured by its caller.
 [[gnu::always_inline]] inline FaultCode PrimaryBody(Evaluator& ev, double& v) {
@@ -92,7 +175,7 @@ FaultCode Expression(Evaluator& ev, double& v);
     case TokenKind::Operator:
       if (ev.tokenText[0] == '(') {
         NextToken(ev);
-        if (const FaultCode f = Expression(ev, v)) return f;
+        if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
         NextToken(ev);  // whatever ended the inner expression, normally ")"
       } else if (ev.tokenText[0] == ')') {
         NextToken(ev);
@@ -112,10 +195,15 @@ FaultCode Expression(Evaluator& ev, double& v);
     }
     case TokenKind::Word: {
       const Function function = FunctionOf(ev);
-      NextToken(ev);  // the name (any other word is simply skipped)
-      if (function == Function::None) return fault::kNone;
-      NextToken(ev);  // the token after the name, whatever it is
-      if (const FaultCode f = Expression(ev, v)) return f;
+      if (function == Function::None) {
+        NextToken(ev);  // any other word is simply skipped
+        return fault::kNone;
+      }
+      if (!ReadLoneDigitArgument(ev, v)) {
+        NextToken(ev);  // the name
+        NextToken(ev);  // the token after the name, whatever it is
+        if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
+      }
       FaultCode f = fault::kNone;
       if (!ApplyFunction(ev, function, v, f)) return f;
       NextToken(ev);  // the token after the argument, normally ")"
@@ -127,88 +215,65 @@ FaultCode Expression(Evaluator& ev, double& v);
   return fault::kNone;
 }
 
-[[gnu::always_inline]] inline FaultCode Apply(Evaluator& ev, char op, double& v, double r) {
-  const FaultCode f = Compute(op, v, r, v);
-  if (f == fault::kNone) return f;
-  if (ev.primaryDepth > 0) return f;
-  // At the outermost level the faulting step is skipped: v keeps its value.
-  ProgramFaultHandler(f);
-  ev.skippedFaultCount += 1;
-  return fault::kNone;
-}
-
 // primary = "(" expression ")" | number | ("NOT" | "SQR" | "FCT") "(" expression ")"
 // Every fault raised while it runs, however deep, ends here: evalError takes the
 // code and the slot keeps what was last stored in it.
-[[gnu::always_inline]] inline void Primary(Evaluator& ev, double& v) {
-  ++ev.primaryDepth;
-  const FaultCode f = PrimaryBody(ev, v);
-  --ev.primaryDepth;
-  if (f != fault::kNone) ev.evalError = f;
+[[gnu::always_inline]] inline void ParsePrimary(Evaluator& ev, double& v) {
+  if (const FaultCode f = PrimaryBody(ev, v)) ev.evalError = f;
 }
 
 // unary = [ "-" ] primary. The sign belongs to the primary alone, so it binds
 // tighter than "^": -4^4 is (-4)^4.
-[[gnu::always_inline]] inline void Unary(Evaluator& ev, double& v) {
+[[gnu::always_inline]] inline void ParseUnary(Evaluator& ev, double& v) {
   const bool negate = CurrentOperator(ev) == '-';
   if (negate) NextToken(ev);
-  Primary(ev, v);
+  ParsePrimary(ev, v);
   if (negate) v = -v;
 }
 
 // power = unary { "^" unary }, grouped from the left: 4^4^4 is (4^4)^4.
-[[gnu::always_inline]] inline FaultCode PowerLevel(Evaluator& ev, double& v) {
-  Unary(ev, v);
+template <bool kOutermost>
+[[gnu::always_inline]] inline FaultCode ParsePower(Evaluator& ev, double& v) {
+  ParseUnary(ev, v);
   double right = 0;  // keeps its value from one pass to the next
   while (CurrentOperator(ev) == '^') {
     NextToken(ev);
-    Unary(ev, right);
-    if (const FaultCode f = Apply(ev, '^', v, right)) return f;
+    ParseUnary(ev, right);
+    if (const FaultCode f = ApplyOperator<kOutermost>(ev, '^', v, right)) return f;
   }
   return fault::kNone;
 }
 
 // term = power { ("*" | "/") power }
-[[gnu::always_inline]] inline FaultCode Term(Evaluator& ev, double& v) {
-  if (const FaultCode f = PowerLevel(ev, v)) return f;
+template <bool kOutermost>
+[[gnu::always_inline]] inline FaultCode ParseTerm(Evaluator& ev, double& v) {
+  if (const FaultCode f = ParsePower<kOutermost>(ev, v)) return f;
   double right = 0;
   for (char op = CurrentOperator(ev); op == '*' || op == '/'; op = CurrentOperator(ev)) {
     NextToken(ev);
-    if (const FaultCode f = PowerLevel(ev, right)) return f;
-    if (const FaultCode f = Apply(ev, op, v, right)) return f;
+    if (const FaultCode f = ParsePower<kOutermost>(ev, right)) return f;
+    if (const FaultCode f = ApplyOperator<kOutermost>(ev, op, v, right)) return f;
   }
   return fault::kNone;
 }
 
 // expression = term { ("+" | "-") term }
-FaultCode Expression(Evaluator& ev, double& v) {
-  // A single digit that no operator of the three levels follows, like the
-  // argument of fct(4), is the whole expression; the descent would only read it.
-  if (ev.tokenKind == TokenKind::Number && ev.tokenLength == 1) {
-    const char next = ev.evalText[ev.scanPos - 1];  // the sentinel at the end
-    if (next != '+' && next != '-' && next != '*' && next != '/' && next != '^') {
-      v = ev.tokenText[0] - '0';
-      NextToken(ev);
-      return fault::kNone;
-    }
-  }
-  if (const FaultCode f = Term(ev, v)) return f;
+// kOutermost: the text's own level, where no ParsePrimary runs; otherwise the
+// expression of a group or an argument, whose faults its ParsePrimary captures.
+template <bool kOutermost>
+FaultCode ParseExpression(Evaluator& ev, double& v) {
+  if (const FaultCode f = ParseTerm<kOutermost>(ev, v)) return f;
   double right = 0;
   for (char op = CurrentOperator(ev); op == '+' || op == '-'; op = CurrentOperator(ev)) {
     NextToken(ev);
-    if (const FaultCode f = Term(ev, right)) return f;
-    if (const FaultCode f = Apply(ev, op, v, right)) return f;
+    if (const FaultCode f = ParseTerm<kOutermost>(ev, right)) return f;
+    if (const FaultCode f = ApplyOperator<kOutermost>(ev, op, v, right)) return f;
   }
   return fault::kNone;
 }
 
 }  // namespace
 
-FaultCode ApplyOperator(Evaluator& ev, char op, double& v, double r) { return Apply(ev, op, v, r); }
-FaultCode ParseExpression(Evaluator& ev, double& v) { return Expression(ev, v); }
-FaultCode ParseTerm(Evaluator& ev, double& v) { return Term(ev, v); }
-FaultCode ParsePower(Evaluator& ev, double& v) { return PowerLevel(ev, v); }
-void ParseUnary(Evaluator& ev, double& v) { Unary(ev, v); }
-void ParsePrimary(Evaluator& ev, double& v) { Primary(ev, v); }
+void ParseExpression(Evaluator& ev, double& v) { ParseExpression<true>(ev, v); }
 
 }  // namespace velta

@@ -57,7 +57,6 @@ void Evaluate(Evaluator& ev, SolutionTable* table, std::string_view displayText)
   ev.evalError = 0;
   double value = 0;
   ev.scanPos = 1;
-  ev.primaryDepth = 0;
   NextToken(ev);
   ParseExpression(ev, value);
   ev.value = value;

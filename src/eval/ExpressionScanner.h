@@ -31,7 +31,6 @@ struct Evaluator {
   std::int16_t evalError = 0;
   double calculationCount = 0;
   double value = 0;  // the value of the last evaluation
-  int primaryDepth = 0;  // running ParsePrimary invocations
   // Faults skipped at the outermost level over the run; a statistic for the
   // benchmarks, never read by the search.
   double skippedFaultCount = 0;
