@@ -94,41 +94,36 @@ FaultCode Factorial(double bound, double& v) {
 }
 
 // The steps of NOT, SQR and FCT after the argument has been computed into v.
-// An unfit argument sets evalError to 5 and returns early, leaving the closing
-// token current; returns true when the function completed.
-bool ApplyFunction(Evaluator& ev, Function function, double& v, FaultCode& f) {
+// An unfit argument is returned as code 5: its ParsePrimary records it in
+// evalError and returns at once, leaving the closing token current, as it does
+// with a fault.
+FaultCode ApplyFunction(Function function, double& v) {
   switch (function) {
     case Function::Not: {
       // Within the 32-bit range a value is whole exactly when its truncation
       // equals it, and then the conversion needs no rounding.
       if (v >= -2147483648.0 && v <= 2147483647.0) {
         const auto bits = static_cast<std::int32_t>(v);
-        if (static_cast<double>(bits) != v) break;
+        if (static_cast<double>(bits) != v) return fault::kIllegalFunctionCall;
         v = static_cast<double>(~bits);
-        return true;
+        return fault::kNone;
       }
-      if (!IsWhole(v)) break;
+      if (!IsWhole(v)) return fault::kIllegalFunctionCall;
       std::int32_t bits;
-      if ((f = ToInteger32(v, bits))) return false;
+      if (const FaultCode f = ToInteger32(v, bits)) return f;
       v = static_cast<double>(~bits);
-      return true;
+      return fault::kNone;
     }
-    case Function::Sqr: {
-      if (!IsWhole(v)) break;
-      double root;
-      if ((f = SquareRoot(v, root))) return false;
-      v = root;
-      return true;
-    }
+    case Function::Sqr:
+      if (!IsWhole(v)) return fault::kIllegalFunctionCall;
+      return SquareRoot(v, v);
     case Function::Fct:
-      if (!IsWhole(v) || !(v > 0)) break;
-      if ((f = Factorial(v, v))) return false;
-      return true;
+      if (!IsWhole(v) || !(v > 0)) return fault::kIllegalFunctionCall;
+      return Factorial(v, v);
     case Function::None:
-      return true;
+      break;
   }
-  ev.evalError = fault::kIllegalFunctionCall;
-  return false;
+  return fault::kNone;
 }
 
 template <bool kOutermost>
@@ -153,20 +148,14 @@ inline bool IsLoneDigit(const Evaluator& ev) {
   return ParseExpression<false>(ev, v);
 }
 
-// A function term as the candidates write it, a name, one character, a lone
-// digit and "(" or ")" all within the text, as in SQR(4): the four tokens up to
-// the digit's end are read at once, leaving the token after the digit current,
-// as NextToken would have left it.
-inline bool ReadLoneDigitArgument(Evaluator& ev, double& v) {
-  const int name = static_cast<int>(ev.tokenText - ev.evalText);  // 0-based
-  if (name + 5 >= ev.evalLength) return false;
-  const char digit = ev.evalText[name + 4];
-  const char after = ev.evalText[name + 5];
-  if (digit < '0' || digit > '9' || (after != '(' && after != ')')) return false;
-  v = digit - '0';
-  ev.scanPos = static_cast<std::int16_t>(name + 6);  // 1-based, at the character after the digit
-  NextToken(ev);
-  return true;
+// The argument of a function term as the candidates write it: the name, one
+// character, a single digit and "(" or ")", all within the text, as in SQR(4).
+// Returns the digit's address, or nullptr for any other argument.
+inline const char* LoneDigitArgument(const Evaluator& ev) {
+  const char* const digit = ev.tokenText + 4;
+  if (digit + 1 >= ev.evalText + ev.evalLength) return nullptr;
+  if (scanner::ClassOf(digit[0]) != scanner::kDigit) return nullptr;
+  return digit[1] == '(' || digit[1] == ')' ? digit : nullptr;
 }
 
 // The body of ParsePrimary; a non-zero result is captured by its caller.
@@ -199,13 +188,20 @@ inline bool ReadLoneDigitArgument(Evaluator& ev, double& v) {
         NextToken(ev);  // any other word is simply skipped
         return fault::kNone;
       }
-      if (!ReadLoneDigitArgument(ev, v)) {
-        NextToken(ev);  // the name
-        NextToken(ev);  // the token after the name, whatever it is
-        if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
+      if (const char* const digit = LoneDigitArgument(ev)) {
+        // The tokens up to the bracket after the digit are read at once: the
+        // name, the character after it and the digit. The bracket is consumed
+        // only when the function completes, as the steps one by one would do.
+        v = digit[0] - '0';
+        const FaultCode f = ApplyFunction(function, v);
+        ev.scanPos = static_cast<std::int16_t>(digit - ev.evalText + (f == fault::kNone ? 3 : 2));
+        NextToken(ev);
+        return f;
       }
-      FaultCode f = fault::kNone;
-      if (!ApplyFunction(ev, function, v, f)) return f;
+      NextToken(ev);  // the name
+      NextToken(ev);  // the token after the name, whatever it is
+      if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
+      if (const FaultCode f = ApplyFunction(function, v)) return f;
       NextToken(ev);  // the token after the argument, normally ")"
       return fault::kNone;
     }
