@@ -35,7 +35,7 @@ Function FunctionOf(const Evaluator& ev) {
   }
 }
 
-FaultCode Compute(char op, double v, double r, double& out) {
+[[gnu::always_inline]] inline FaultCode Compute(char op, double v, double r, double& out) {
   switch (op) {
     case '-':
       return Subtract(v, r, out);
@@ -126,6 +126,25 @@ FaultCode ApplyFunction(Function function, double& v) {
   return fault::kNone;
 }
 
+// The same steps for an argument that is a single digit, a whole number from 0
+// to 9: the whole test always passes, so only the functions' own arithmetic is
+// left, and NOT and FCT of a digit are exact in integers.
+[[gnu::always_inline]] inline FaultCode ApplyFunctionToDigit(Function function, int digit, double& v) {
+  switch (function) {
+    case Function::Not:
+      v = ~digit;
+      return fault::kNone;
+    case Function::Sqr:
+      return SquareRoot(digit, v);
+    case Function::Fct:
+      if (digit == 0) return fault::kIllegalFunctionCall;
+      return Factorial(digit, v);
+    case Function::None:
+      break;
+  }
+  return fault::kNone;
+}
+
 template <bool kOutermost>
 FaultCode ParseExpression(Evaluator& ev, double& v);
 
@@ -193,7 +212,7 @@ inline const char* LoneDigitArgument(const Evaluator& ev) {
         // name, the character after it and the digit. The bracket is consumed
         // only when the function completes, as the steps one by one would do.
         v = digit[0] - '0';
-        const FaultCode f = ApplyFunction(function, v);
+        const FaultCode f = ApplyFunctionToDigit(function, digit[0] - '0', v);
         ev.scanPos = static_cast<std::int16_t>(digit - ev.evalText + (f == fault::kNone ? 3 : 2));
         NextToken(ev);
         return f;
