@@ -70,16 +70,7 @@ template <bool kOutermost>
 
 // The factorial product of a whole bound from 1 up, formed in doubles. Product
 // and counter are whole: below 2^53 their double product is exact.
-FaultCode Factorial(double bound, double& v) {
-  // Up to 18! every product is below 2^53, so whole numbers give the same chain.
-  if (bound <= 18) {
-    std::uint64_t product = 1;
-    for (std::uint64_t counter = 2; counter <= static_cast<std::uint64_t>(bound); ++counter) {
-      product *= counter;
-    }
-    v = static_cast<double>(product);
-    return fault::kNone;
-  }
+FaultCode FactorialInDoubles(double bound, double& v) {
   double product = 1.0;
   for (double counter = 1.0; counter <= bound; counter += 1.0) {
     const double next = product * counter;
@@ -91,6 +82,19 @@ FaultCode Factorial(double bound, double& v) {
   }
   v = product;
   return fault::kNone;
+}
+
+[[gnu::always_inline]] inline FaultCode Factorial(double bound, double& v) {
+  // Up to 18! every product is below 2^53, so whole numbers give the same chain.
+  if (bound <= 18) {
+    std::uint64_t product = 1;
+    for (std::uint64_t counter = 2; counter <= static_cast<std::uint64_t>(bound); ++counter) {
+      product *= counter;
+    }
+    v = static_cast<double>(product);
+    return fault::kNone;
+  }
+  return FactorialInDoubles(bound, v);
 }
 
 // The steps of NOT, SQR and FCT after the argument has been computed into v.

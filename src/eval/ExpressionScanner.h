@@ -44,7 +44,13 @@ struct Evaluator {
 
 namespace scanner {
 
-enum CharClass : std::uint8_t { kNoClass, kOperatorChar, kDigit, kLetter };
+// The class of a token's first character is its kind.
+enum CharClass : std::uint8_t {
+  kNoClass = static_cast<std::uint8_t>(TokenKind::None),
+  kOperatorChar = static_cast<std::uint8_t>(TokenKind::Operator),
+  kDigit = static_cast<std::uint8_t>(TokenKind::Number),
+  kLetter = static_cast<std::uint8_t>(TokenKind::Word),
+};
 
 constexpr std::array<std::uint8_t, 256> MakeClassTable() {
   std::array<std::uint8_t, 256> table{};
@@ -90,7 +96,7 @@ inline std::uint8_t ClassOf(char c) { return kClassOf[static_cast<unsigned char>
   } while (ClassOf(text[pos - 1]) != kOperatorChar);
   ev.tokenLength = static_cast<std::int16_t>(pos - start);
   ev.scanPos = static_cast<std::int16_t>(pos);
-  ev.tokenKind = first == kDigit ? TokenKind::Number : TokenKind::Word;
+  ev.tokenKind = static_cast<TokenKind>(first);  // Number or Word
 }
 
 // Normalises evalText, counts the calculation, parses it into ev.value and hands
