@@ -8,9 +8,10 @@ namespace velta {
 
 namespace {
 
-// The operator a loop tests: the current token's character, or 0 when the
-// current token is no operator (its text can then equal none of them).
-inline char CurrentOperator(const Evaluator& ev) { return ev.tokenOperator; }
+// The operator a loop tests: the current token's first byte. A number, a word
+// or None starts with a digit, a letter, a byte of no class or the sentinel ")",
+// so its text equals none of the operators a loop looks for.
+inline char CurrentOperator(const Evaluator& ev) { return *ev.tokenText; }
 
 enum class Function { None, Not, Sqr, Fct };
 
@@ -21,9 +22,12 @@ constexpr std::uint32_t WordKey(char a, char b, char c) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16;
 }
 
+// The current token is a word: its text is a name of three letters when the
+// fourth byte ends the word.
 Function FunctionOf(const Evaluator& ev) {
-  if (ev.tokenLength != 3) return Function::None;
-  switch (WordKey(ev.tokenText[0], ev.tokenText[1], ev.tokenText[2])) {
+  const char* const word = ev.tokenText;
+  if (scanner::ClassOf(word[3]) != scanner::kOperatorChar) return Function::None;
+  switch (WordKey(word[0], word[1], word[2])) {
     case WordKey('N', 'O', 'T'):
       return Function::Not;
     case WordKey('S', 'Q', 'R'):
@@ -155,9 +159,9 @@ FaultCode ParseExpression(Evaluator& ev, double& v);
 // The current token is a single digit, and no operator of the three binary
 // levels follows it.
 inline bool IsLoneDigit(const Evaluator& ev) {
-  if (ev.tokenKind != TokenKind::Number || ev.tokenLength != 1) return false;
-  const char next = ev.evalText[ev.scanPos - 1];  // an operator character, or the sentinel
-  return next == '(' || next == ')';
+  const char* const token = ev.tokenText;
+  // The bracket may be the sentinel: the digit then ends the text.
+  return scanner::ClassOf(token[0]) == scanner::kDigit && (token[1] == '(' || token[1] == ')');
 }
 
 // The expression of a group or of a function's argument. A lone digit, like the
@@ -165,25 +169,30 @@ inline bool IsLoneDigit(const Evaluator& ev) {
 [[gnu::always_inline]] inline FaultCode ParseInnerExpression(Evaluator& ev, double& v) {
   if (IsLoneDigit(ev)) {
     v = ev.tokenText[0] - '0';
-    NextToken(ev);
+    ev.tokenText += 1;  // the digit's token
     return fault::kNone;
   }
   return ParseExpression<false>(ev, v);
 }
 
-// The argument of a function term as the candidates write it: the name, one
-// character, a single digit and "(" or ")", all within the text, as in SQR(4).
-// Returns the digit's address, or nullptr for any other argument.
+// The argument of a function term as the candidates write it: the name, the
+// operator character after it within the text, then a single digit and "(" or
+// ")", as in SQR(4). Returns the digit's address, or nullptr for any other
+// argument.
 inline const char* LoneDigitArgument(const Evaluator& ev) {
-  const char* const digit = ev.tokenText + 4;
-  if (digit + 1 >= ev.evalText + ev.evalLength) return nullptr;
+  const char* const afterName = ev.tokenText + 3;
+  if (afterName == ev.End()) return nullptr;  // the sentinel: no token follows the name
+  const char* const digit = afterName + 1;
   if (scanner::ClassOf(digit[0]) != scanner::kDigit) return nullptr;
+  // The bracket may be the sentinel: the digit then ends the text.
   return digit[1] == '(' || digit[1] == ')' ? digit : nullptr;
 }
 
 // The body of ParsePrimary; a non-zero result is captured by its caller.
 [[gnu::always_inline]] inline FaultCode PrimaryBody(Evaluator& ev, double& v) {
-  switch (ev.tokenKind) {
+  // The class of a token's first byte is its kind; the sentinel past the end
+  // is read as ")", which consumes nothing there, as None would.
+  switch (static_cast<TokenKind>(scanner::ClassOf(*ev.tokenText))) {
     case TokenKind::Operator:
       if (ev.tokenText[0] == '(') {
         NextToken(ev);
@@ -195,14 +204,15 @@ inline const char* LoneDigitArgument(const Evaluator& ev) {
       return fault::kNone;
     case TokenKind::Number: {
       double number;
-      if (ev.tokenLength == 1) {
+      const int length = ev.TokenLength();
+      if (length == 1) {
         number = ev.tokenText[0] - '0';  // a single digit reads exactly
       } else if (const FaultCode f =
-                     ReadNumeral(ev.tokenText, static_cast<std::size_t>(ev.tokenLength), number)) {
+                     ReadNumeral(ev.tokenText, static_cast<std::size_t>(length), number)) {
         return f;
       }
       v = number;
-      NextToken(ev);
+      ev.tokenText += length;  // the number's token
       return fault::kNone;
     }
     case TokenKind::Word: {
@@ -217,8 +227,8 @@ inline const char* LoneDigitArgument(const Evaluator& ev) {
         // only when the function completes, as the steps one by one would do.
         v = digit[0] - '0';
         const FaultCode f = ApplyFunctionToDigit(function, digit[0] - '0', v);
-        ev.scanPos = static_cast<std::int16_t>(digit - ev.evalText + (f == fault::kNone ? 3 : 2));
-        NextToken(ev);
+        ev.tokenText = digit + 1;
+        if (f == fault::kNone) NextToken(ev);
         return f;
       }
       NextToken(ev);  // the name
