@@ -195,7 +195,7 @@ inline const char* LoneDigitArgument(const Evaluator& ev) {
   switch (static_cast<TokenKind>(scanner::ClassOf(*ev.tokenText))) {
     case TokenKind::Operator:
       if (ev.tokenText[0] == '(') {
-        NextToken(ev);
+        NextTokenPastOperator(ev);
         if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
         NextToken(ev);  // whatever ended the inner expression, normally ")"
       } else if (ev.tokenText[0] == ')') {
@@ -203,14 +203,15 @@ inline const char* LoneDigitArgument(const Evaluator& ev) {
       }
       return fault::kNone;
     case TokenKind::Number: {
+      if (scanner::ClassOf(ev.tokenText[1]) == scanner::kOperatorChar) {
+        v = ev.tokenText[0] - '0';  // a single digit reads exactly
+        ev.tokenText += 1;
+        return fault::kNone;
+      }
       double number;
       const int length = ev.TokenLength();
-      if (length == 1) {
-        number = ev.tokenText[0] - '0';  // a single digit reads exactly
-      } else if (const FaultCode f =
-                     ReadNumeral(ev.tokenText, static_cast<std::size_t>(length), number)) {
+      if (const FaultCode f = ReadNumeral(ev.tokenText, static_cast<std::size_t>(length), number))
         return f;
-      }
       v = number;
       ev.tokenText += length;  // the number's token
       return fault::kNone;
@@ -255,7 +256,7 @@ inline const char* LoneDigitArgument(const Evaluator& ev) {
 // tighter than "^": -4^4 is (-4)^4.
 [[gnu::always_inline]] inline void ParseUnary(Evaluator& ev, double& v) {
   const bool negate = CurrentOperator(ev) == '-';
-  if (negate) NextToken(ev);
+  if (negate) NextTokenPastOperator(ev);
   ParsePrimary(ev, v);
   if (negate) v = -v;
 }
@@ -266,7 +267,7 @@ template <bool kOutermost>
   ParseUnary(ev, v);
   double right = 0;  // keeps its value from one pass to the next
   while (CurrentOperator(ev) == '^') {
-    NextToken(ev);
+    NextTokenPastOperator(ev);
     ParseUnary(ev, right);
     if (const FaultCode f = ApplyOperator<kOutermost>(ev, '^', v, right)) return f;
   }
@@ -279,7 +280,7 @@ template <bool kOutermost>
   if (const FaultCode f = ParsePower<kOutermost>(ev, v)) return f;
   double right = 0;
   for (char op = CurrentOperator(ev); op == '*' || op == '/'; op = CurrentOperator(ev)) {
-    NextToken(ev);
+    NextTokenPastOperator(ev);
     if (const FaultCode f = ParsePower<kOutermost>(ev, right)) return f;
     if (const FaultCode f = ApplyOperator<kOutermost>(ev, op, v, right)) return f;
   }
@@ -294,7 +295,7 @@ FaultCode ParseExpression(Evaluator& ev, double& v) {
   if (const FaultCode f = ParseTerm<kOutermost>(ev, v)) return f;
   double right = 0;
   for (char op = CurrentOperator(ev); op == '+' || op == '-'; op = CurrentOperator(ev)) {
-    NextToken(ev);
+    NextTokenPastOperator(ev);
     if (const FaultCode f = ParseTerm<kOutermost>(ev, right)) return f;
     if (const FaultCode f = ApplyOperator<kOutermost>(ev, op, v, right)) return f;
   }

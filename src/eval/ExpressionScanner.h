@@ -95,6 +95,10 @@ inline std::uint8_t ClassOf(char c) { return kClassOf[static_cast<unsigned char>
   ev.tokenText += TokenLengthAt(ev, ev.tokenText);
 }
 
+// NextToken for a current token that the parser has found to be an operator
+// other than ")": such a token is one byte, and only ")" can be the sentinel.
+[[gnu::always_inline]] inline void NextTokenPastOperator(Evaluator& ev) { ev.tokenText += 1; }
+
 // Makes the first token of evalText current.
 inline void StartScan(Evaluator& ev) { ev.tokenText = ev.evalText; }
 
