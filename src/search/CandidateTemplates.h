@@ -98,35 +98,37 @@ constexpr std::array<CutTemplate, kSolutionSetCount> CutAll() {
 }
 inline constexpr std::array<CutTemplate, kSolutionSetCount> kCutTemplates = CutAll();
 
-inline void Put(char* out, std::int16_t& n, const Piece& piece) {
-  std::memcpy(out + n, piece.bytes, sizeof piece.bytes);
-  n = static_cast<std::int16_t>(n + piece.length);
+// Copies a piece at out and advances out past its length.
+inline void Put(char*& out, const Piece& piece) {
+  std::memcpy(out, piece.bytes, sizeof piece.bytes);
+  out += piece.length;
 }
 
 // Joins one set's pieces; instantiated per set so that empty literals cost nothing.
 template <int kSet, bool kDisplay>
-std::int16_t Join(const Piece* spellings, const int forms[4], const char operators[3], char* out) {
+std::int16_t Join(const Piece* spellings, const int forms[4], const char operators[3],
+                  char* const text) {
   constexpr const CutPattern& cut = kDisplay ? kCutTemplates[kSet].display : kCutTemplates[kSet].eval;
-  std::int16_t n = 0;
+  char* out = text;
   auto literal = [&](auto index) {
-    if constexpr (cut.literals[index].length > 0) Put(out, n, cut.literals[index]);
+    if constexpr (cut.literals[index].length > 0) Put(out, cut.literals[index]);
   };
   literal(std::integral_constant<int, 0>{});
-  Put(out, n, spellings[forms[0]]);
+  Put(out, spellings[forms[0]]);
   literal(std::integral_constant<int, 1>{});
-  out[n++] = operators[0];
+  *out++ = operators[0];
   literal(std::integral_constant<int, 2>{});
-  Put(out, n, spellings[forms[1]]);
+  Put(out, spellings[forms[1]]);
   literal(std::integral_constant<int, 3>{});
-  out[n++] = operators[1];
+  *out++ = operators[1];
   literal(std::integral_constant<int, 4>{});
-  Put(out, n, spellings[forms[2]]);
+  Put(out, spellings[forms[2]]);
   literal(std::integral_constant<int, 5>{});
-  out[n++] = operators[2];
+  *out++ = operators[2];
   literal(std::integral_constant<int, 6>{});
-  Put(out, n, spellings[forms[3]]);
+  Put(out, spellings[forms[3]]);
   literal(std::integral_constant<int, 7>{});
-  return n;
+  return static_cast<std::int16_t>(out - text);
 }
 
 template <int kSet>
