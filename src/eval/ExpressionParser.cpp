@@ -1,6 +1,8 @@
 #include "eval/ExpressionParser.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/Numeric.h"
 
@@ -27,7 +29,10 @@ constexpr std::uint32_t WordKey(char a, char b, char c) {
 Function FunctionOf(const Evaluator& ev) {
   const char* const word = ev.tokenText;
   if (scanner::ClassOf(word[3]) != scanner::kOperatorChar) return Function::None;
-  switch (WordKey(word[0], word[1], word[2])) {
+  std::uint32_t bytes;  // the four bytes from the word's first, the sentinel at the most
+  std::memcpy(&bytes, word, sizeof bytes);
+  static_assert(std::endian::native == std::endian::little, "WordKey puts the first letter lowest");
+  switch (bytes & 0xFFFFFF) {
     case WordKey('N', 'O', 'T'):
       return Function::Not;
     case WordKey('S', 'Q', 'R'):
@@ -176,15 +181,13 @@ inline bool IsLoneDigit(const Evaluator& ev) {
 }
 
 // The argument of a function term as the candidates write it: the name, the
-// operator character after it within the text, then a single digit and "(" or
-// ")", as in SQR(4). Returns the digit's address, or nullptr for any other
+// operator character after it, then a single digit and "(" or ")", all within
+// the text, as in SQR(4). Returns the digit's address, or nullptr for any other
 // argument.
 inline const char* LoneDigitArgument(const Evaluator& ev) {
-  const char* const afterName = ev.tokenText + 3;
-  if (afterName == ev.End()) return nullptr;  // the sentinel: no token follows the name
-  const char* const digit = afterName + 1;
+  const char* const digit = ev.tokenText + 4;
+  if (digit + 1 >= ev.End()) return nullptr;
   if (scanner::ClassOf(digit[0]) != scanner::kDigit) return nullptr;
-  // The bracket may be the sentinel: the digit then ends the text.
   return digit[1] == '(' || digit[1] == ')' ? digit : nullptr;
 }
 
@@ -229,7 +232,7 @@ inline const char* LoneDigitArgument(const Evaluator& ev) {
         v = digit[0] - '0';
         const FaultCode f = ApplyFunctionToDigit(function, digit[0] - '0', v);
         ev.tokenText = digit + 1;
-        if (f == fault::kNone) NextToken(ev);
+        if (f == fault::kNone) NextTokenPastOperator(ev);
         return f;
       }
       NextToken(ev);  // the name

@@ -96,7 +96,8 @@ inline std::uint8_t ClassOf(char c) { return kClassOf[static_cast<unsigned char>
 }
 
 // NextToken for a current token that the parser has found to be an operator
-// other than ")": such a token is one byte, and only ")" can be the sentinel.
+// character within the text, such as any operator other than ")" (only ")" can
+// be the sentinel): such a token is one byte.
 [[gnu::always_inline]] inline void NextTokenPastOperator(Evaluator& ev) { ev.tokenText += 1; }
 
 // Makes the first token of evalText current.
