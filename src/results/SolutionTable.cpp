@@ -31,11 +31,7 @@ FaultCode SolutionTable::CreateSolutionTable(std::int16_t targetCount, ConsoleOu
   return fault::kNone;
 }
 
-void SolutionTable::OfferSolution(double value, std::int16_t evalError, std::string_view displayText) {
-  // The tests have no effects, so their order is free: the range first, which
-  // turns most values away; a value of at least 1 is also at least 0.
-  if (evalError != 0) return;
-  if (!(value >= 1.0) || !(value <= limit_)) return;
+void SolutionTable::OfferInRange(double value, std::string_view displayText) {
   if (!IsWhole(value)) return;
   // Whole and within 1..N: the conversion is exact and cannot fault.
   const auto k = static_cast<std::int16_t>(value);
