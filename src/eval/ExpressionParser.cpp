@@ -235,7 +235,7 @@ inline const char* LoneDigitArgument(const Evaluator& ev) {
         if (f == fault::kNone) NextTokenPastOperator(ev);
         return f;
       }
-      NextToken(ev);  // the name
+      ev.tokenText += 3;  // the name: FunctionOf found it three bytes long
       NextToken(ev);  // the token after the name, whatever it is
       if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
       if (const FaultCode f = ApplyFunction(function, v)) return f;
