@@ -110,7 +110,7 @@ FaultCode FactorialInDoubles(double bound, double& v) {
 // An unfit argument is returned as code 5: its ParsePrimary records it in
 // evalError and returns at once, leaving the closing token current, as it does
 // with a fault.
-FaultCode ApplyFunction(Function function, double& v) {
+[[gnu::always_inline]] inline FaultCode ApplyFunction(Function function, double& v) {
   switch (function) {
     case Function::Not: {
       // Within the 32-bit range a value is whole exactly when its truncation
