@@ -57,7 +57,12 @@ namespace candidate {
 template <typename Build, int... kSets>
 bool WithSetIndex(int setNumber, Build&& build, std::integer_sequence<int, kSets...>) {
   bool result = false;
-  ((setNumber - 1 == kSets && (result = build(std::integral_constant<int, kSets>{}), true)) || ...);
+  auto buildIfCurrent = [&](auto set) {
+    if (setNumber - 1 != set) return false;
+    result = build(set);
+    return true;
+  };
+  static_cast<void>((buildIfCurrent(std::integral_constant<int, kSets>{}) || ...));
   return result;
 }
 
