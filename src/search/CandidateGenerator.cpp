@@ -7,23 +7,22 @@ namespace velta {
 
 namespace {
 
-using BuildFn = void (*)(const char operators[3], const int forms[4], char* evalText,
+using BuildFn = void (*)(std::string_view operatorAlphabet, const CandidateIndices& at, char* evalText,
                          std::int16_t& evalLength, DisplayText& displayText);
 
 template <int... kSets>
 constexpr std::array<BuildFn, sizeof...(kSets)> BuildTable(std::integer_sequence<int, kSets...>) {
-  return {candidate::BuildOfSet<kSets>...};
+  return {candidate::BuildAt<kSets>...};
 }
-constexpr auto kBuildOfSet = BuildTable(std::make_integer_sequence<int, kSolutionSetCount>{});
+constexpr auto kBuildAt = BuildTable(std::make_integer_sequence<int, kSolutionSetCount>{});
 
 }  // namespace
 
 void BuildCandidate(std::string_view operatorAlphabet, int setNumber, int a, int b, int c, int f1,
                     int f2, int f3, int f4, char* evalText, std::int16_t& evalLength,
                     DisplayText& displayText) {
-  const char operators[3] = {operatorAlphabet[a - 1], operatorAlphabet[b - 1], operatorAlphabet[c - 1]};
-  const int forms[4] = {f1, f2, f3, f4};
-  kBuildOfSet[setNumber - 1](operators, forms, evalText, evalLength, displayText);
+  kBuildAt[setNumber - 1](operatorAlphabet, CandidateIndices{a, b, c, f1, f2, f3, f4}, evalText,
+                          evalLength, displayText);
 }
 
 CandidateIndices IndicesOfPosition(int position) {

@@ -53,6 +53,17 @@ bool VisitSolutionSet(Visit&& visit) {
 
 namespace candidate {
 
+// Builds the candidate at the given loop indices of set kSet + 1.
+template <int kSet>
+[[gnu::always_inline]] inline void BuildAt(std::string_view operatorAlphabet, const CandidateIndices& at,
+                                           char* evalText, std::int16_t& evalLength,
+                                           DisplayText& displayText) {
+  const char operators[3] = {operatorAlphabet[at.a - 1], operatorAlphabet[at.b - 1],
+                             operatorAlphabet[at.c - 1]};
+  const int forms[4] = {at.f1, at.f2, at.f3, at.f4};
+  BuildOfSet<kSet>(operators, forms, evalText, evalLength, displayText);
+}
+
 // Calls build with the 0-based set index as a compile-time constant.
 template <typename Build, int... kSets>
 bool WithSetIndex(int setNumber, Build&& build, std::integer_sequence<int, kSets...>) {
@@ -77,10 +88,7 @@ bool BuildSolutionSet(int setNumber, std::string_view operatorAlphabet, char* ev
                       std::int16_t& evalLength, DisplayText& displayText, Visit&& visit) {
   auto buildSet = [&](auto set) {
     return VisitSolutionSet([&](const CandidateIndices& at) {
-      const char operators[3] = {operatorAlphabet[at.a - 1], operatorAlphabet[at.b - 1],
-                                 operatorAlphabet[at.c - 1]};
-      const int forms[4] = {at.f1, at.f2, at.f3, at.f4};
-      candidate::BuildOfSet<decltype(set)::value>(operators, forms, evalText, evalLength, displayText);
+      candidate::BuildAt<decltype(set)::value>(operatorAlphabet, at, evalText, evalLength, displayText);
       return visit();
     });
   };
