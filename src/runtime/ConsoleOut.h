@@ -87,8 +87,15 @@ class ConsoleOut {
   void FinishOnSignal();
   // True while the buffer is being changed or written out.
   bool Busy() const { return busy_ != 0; }
+  // After a stop by a signal, which FinishOnSignal gave the terminal back
+  // for: the current colour pair again, straight to the sink. Safe in the
+  // handler, under the same condition.
+  void ResumeOnSignal();
 
   int Column() const { return column_; }
+  // The text written since the last line end (the line editor's prompt), as
+  // far as it fits; the line editor's own moves are not followed.
+  std::string_view LineSoFar() const { return {lineSoFar_, lineSoFarLength_}; }
   ConsoleStyle Style() const { return style_; }
   bool IsTerminal() const { return style_ != ConsoleStyle::Stream; }
 
@@ -96,6 +103,7 @@ class ConsoleOut {
   void Emit(std::string_view bytes);
   void Append(const char* data, std::size_t size);
   void Advance(std::size_t count);
+  void Record(std::string_view bytes);
 
   // Marks a change or write-out of the buffer. A terminating signal that comes
   // meanwhile waits until the outermost section ends, so the end by a signal
@@ -116,6 +124,9 @@ class ConsoleOut {
   ConsoleStyle style_;
   int column_ = 0;  // characters already on the current line
   bool failed_ = false;
+  volatile std::sig_atomic_t color_ = -1;  // the last SetColor's pair, as an index
+  char lineSoFar_[128];
+  std::size_t lineSoFarLength_ = 0;
   char buffer_[8192];
   std::size_t used_ = 0;
   volatile std::sig_atomic_t busy_ = 0;  // nested BusySections

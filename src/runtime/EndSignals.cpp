@@ -84,8 +84,7 @@ void EndBySignal(int signal) {
   for (const int end : kEndSignals) ::sigdelset(&mask, end);
   ::sigaddset(&mask, SIGPIPE);
   ::sigprocmask(SIG_SETMASK, &mask, nullptr);
-  RestoreTerminal();
-  if (ConsoleOut* console = ProgramConsole()) console->FinishOnSignal();
+  GiveTerminalBack();
   RaiseByDefault(signal);
 }
 

@@ -22,6 +22,11 @@ void RestoreTerminal() {
   if (terminalRestore != nullptr) terminalRestore();
 }
 
+void GiveTerminalBack() {
+  RestoreTerminal();
+  if (programConsole != nullptr) programConsole->FinishOnSignal();
+}
+
 void EndProgram(int status) {
   if (!ending && programConsole != nullptr) {
     ending = true;

@@ -13,7 +13,9 @@ void PrepareStandardStreams();
 // while a line is read, when both standard streams are a terminal; the stream
 // reader otherwise. Installs the handling of the terminating signals: a SIGINT
 // while a line is read becomes a Break for the reader, any other ends the
-// program by that signal with the terminal given back.
+// program by that signal with the terminal given back. On a terminal also the
+// handling of stops: Ctrl-Z (SIGTSTP) gives the terminal back and stops, and
+// the continue takes it again and shows the line being typed anew.
 ConsoleIn& OpenProgramInput(ConsoleOut& console);
 
 // The end through Ctrl-C at the prompt: "*Break*" after the typed text. Ctrl-C

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -31,6 +34,85 @@ int RemainingMs(Clock::time_point deadline) {
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void Say(const std::string& text) {
+  const ssize_t ignored = write(STDOUT_FILENO, text.data(), text.size());
+  (void)ignored;
+}
+
+// What is left in the terminal's input, read without waiting.
+int UnreadInput() {
+  termios mode{};
+  tcgetattr(STDIN_FILENO, &mode);
+  termios now = mode;
+  now.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  now.c_cc[VMIN] = 0;
+  now.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &now);
+  int count = 0;
+  char buffer[64];
+  for (ssize_t got; (got = read(STDIN_FILENO, buffer, sizeof buffer)) > 0;) {
+    count += static_cast<int>(got);
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+  return count;
+}
+
+std::string ReadStat(const std::string& path) {
+  std::ifstream stat(path);
+  std::stringstream text;
+  text << stat.rdbuf();
+  return text.str();
+}
+
+// The child process of `parent` (the program that a job shell runs), or -1.
+pid_t JobOf(pid_t parent) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string line = ReadStat(entry.path().string() + "/stat");
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    // After the name: the state, then the parent's pid.
+    std::istringstream fields(line.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    if (fields >> state >> ppid && ppid == parent) return static_cast<pid_t>(std::stol(name));
+  }
+  return -1;
+}
+
+[[noreturn]] void RunAsJob() {
+  signal(SIGTTOU, SIG_IGN);  // the shell hands the terminal on from the background
+  const pid_t job = fork();
+  if (job < 0) _exit(126);
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    execl(VELTA_BINARY, VELTA_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) != job) _exit(126);
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    if (WIFSTOPPED(status)) {
+      Say("\n[stopped]\n");
+      char line[64];
+      if (read(STDIN_FILENO, line, sizeof line) < 0) _exit(126);
+      tcsetpgrp(STDIN_FILENO, job);
+      kill(-job, SIGCONT);
+      continue;
+    }
+    Say("\n[left " + std::to_string(UnreadInput()) + "]\n");
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
 }
 
 }  // namespace
@@ -157,10 +239,7 @@ bool WaitUntilAsleep(pid_t pid, int timeoutMs) {
   const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
   int asleep = 0;
   while (Clock::now() < deadline) {
-    std::ifstream stat(statPath);
-    std::stringstream text;
-    text << stat.rdbuf();
-    const std::string line = text.str();
+    const std::string line = ReadStat(statPath);
     const std::size_t close = line.rfind(')');
     const char state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
     // Asleep twice in a row: a wait, not a passing pause.
@@ -172,9 +251,23 @@ bool WaitUntilAsleep(pid_t pid, int timeoutMs) {
   return false;
 }
 
-bool PtyChild::WaitUntilBlocked(int timeoutMs) { return WaitUntilAsleep(pid_, timeoutMs); }
+bool PtyChild::WaitUntilBlocked(int timeoutMs) {
+  const pid_t job = JobOf(pid_);
+  return WaitUntilAsleep(job > 0 ? job : pid_, timeoutMs);
+}
+
+std::function<void()> PtyChild::ProgramAsJob() {
+  return [] { RunAsJob(); };
+}
 
 void PtyChild::Signal(int signal) { kill(pid_, signal); }
+
+void PtyChild::Resize(int columns) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
 
 void PtyChild::CloseTerminal() {
   if (master_ >= 0) close(master_);
