@@ -417,14 +417,92 @@ bool IntegerPower(std::uint64_t m, int n, Wide& p) {
   return true;
 }
 
+// A positive value s * 2^exponent with 2^127 <= s < 2^128, kept at or below
+// the value it stands for.
+struct TruncatedValue {
+  Wide s;
+  int exponent;
+};
+
+// The product's top 128 bits: less than one unit of them is dropped, so the
+// product loses a relative 2^-127 at most and never rises above the exact one.
+TruncatedValue MultiplyTruncated(const TruncatedValue& a, const TruncatedValue& b) {
+  const Wide p00 = MultiplyFull(LowHalf(a.s), LowHalf(b.s));
+  const Wide p01 = MultiplyFull(LowHalf(a.s), HighHalf(b.s));
+  const Wide p10 = MultiplyFull(HighHalf(a.s), LowHalf(b.s));
+  const Wide p11 = MultiplyFull(HighHalf(a.s), HighHalf(b.s));
+  const Wide middle = static_cast<Wide>(HighHalf(p00)) + LowHalf(p01) + LowHalf(p10);
+  Wide high = p11 + HighHalf(p01) + HighHalf(p10) + HighHalf(middle);
+  int exponent = a.exponent + b.exponent + 128;
+  if (HighHalf(high) >> 63 == 0) {
+    high = (high << 1) | (LowHalf(middle) >> 63);
+    exponent -= 1;
+  }
+  return {high, exponent};
+}
+
+// A whole power whose exact value takes more than 128 bits (or whose reciprocal
+// is wanted of more than 64 bits), from 128-bit products truncated downwards:
+// the fast level for these, with the general method as the precise one.
+//
+// The base m (exact) or 1/m (truncated once) is raised by squaring and
+// multiplying, at most 12 truncated products for n <= 127. Each truncation
+// scales the intermediate by a factor within (1 - 2^-127, 1], and that factor
+// enters the result to a power at most n, as the intermediate stands for m^d
+// (or m^-d) and goes into m^n n/d times. So the computed s lies within a
+// relative (1 - 2^-127)^(13 * 127) > 1 - 2^-116 below the exact value and
+// never above it: the exact value lies in [s, s + 2^13). Past the midpoint
+// it rounds up, whatever the slack.
+//
+// That settles the rounding to 64 bits unless a midpoint of the extended format
+// lies in that interval. A midpoint of two doubles is itself an extended number,
+// not a boundary of the first rounding, so once the extended value is right the
+// double follows. The exact value is never a midpoint: m^n is odd and longer than
+// 65 bits, and 1/m^n has no finite binary expansion.
+bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extended& result) {
+  const int length = BitLength64(m);
+  TruncatedValue base{static_cast<Wide>(m) << (128 - length), e - (128 - length)};
+  if (reciprocal) {
+    // 2^(127 + length) / m lies within (2^127, 2^128), as 2^(length-1) < m < 2^length.
+    const Limbs<3> quotient = DivideBySmall(PowerOfTwo<3>(127 + length), m);
+    base = {MakeWide(quotient.w[1], quotient.w[0]), -(127 + length) - e};
+  }
+  TruncatedValue power = base;
+  int rest = n;
+  while ((rest & 1) == 0) {
+    base = MultiplyTruncated(base, base);
+    power = base;
+    rest >>= 1;
+  }
+  for (rest >>= 1; rest != 0; rest >>= 1) {
+    base = MultiplyTruncated(base, base);
+    if ((rest & 1) != 0) power = MultiplyTruncated(power, base);
+  }
+  const int topBit = 127 + power.exponent;
+  if (topBit > 16000 || topBit < -16000) return false;
+  constexpr std::uint64_t kSlack = 1ULL << 13;
+  constexpr std::uint64_t kHalf = 1ULL << 63;
+  const std::uint64_t low = LowHalf(power.s);
+  const bool below = low < kHalf - kSlack;
+  const bool above = low > kHalf;
+  if (!below && !above) return false;
+  // The top 64 bits, one more that says which side of the midpoint the value
+  // lies on, and a non-zero rest: rounded once.
+  const Wide kept = (static_cast<Wide>(HighHalf(power.s)) << 1) | (above ? 1 : 0);
+  result = RoundToExtended(false, kept, power.exponent + 63, true);
+  return true;
+}
+
 // (m * 2^e)^(+-n) for m odd and above 1: m^n exact in up to 128 bits, its
 // reciprocal from a 128-bit division with the remainder as the sticky bit.
-// Either is rounded once. Results near the extended range's ends, where the
-// thresholds on t decide, are left to the general method.
+// Either is rounded once. Longer powers take the truncated products above.
+// Results near the extended range's ends, where the thresholds on t decide,
+// are left to the general method.
 bool WholePower(std::uint64_t m, int e, int n, bool reciprocal, Extended& result) {
   Wide p = 0;
-  if (!IntegerPower(m, n, p)) return false;
-  if (reciprocal && HighHalf(p) != 0) return false;
+  if (!IntegerPower(m, n, p) || (reciprocal && HighHalf(p) != 0)) {
+    return TruncatedWholePower(m, e, n, reciprocal, result);
+  }
   const int exponent = e * n;
   const int leading = LeadingZeros128(p);
   const int topBit = 127 - leading + exponent;
@@ -531,38 +609,6 @@ Verdict PowerMagnitude(double b, double y, Extended& magnitude) {
   return AtIncreasingPrecision(in, magnitude);
 }
 
-// The search meets its eight thousand distinct operand pairs again and again,
-// so their outcomes are kept in a table indexed by a hash of the two operands'
-// bits. It holds the computation's own results: it saves time, never a bit.
-struct RememberedPower {
-  std::uint64_t baseBits = 0;  // 0 marks an empty entry: the base here is never 0
-  std::uint64_t exponentBits = 0;
-  std::uint64_t significand = 0;  // of the magnitude, which has no sign
-  std::int32_t exponent = 0;
-  Verdict verdict = Verdict::Undecided;
-};
-constexpr int kRememberedBits = 13;
-RememberedPower rememberedPowers[1 << kRememberedBits];
-
-Verdict RememberedMagnitude(double b, double y, Extended& magnitude) {
-  std::uint64_t baseBits;
-  std::uint64_t exponentBits;
-  std::memcpy(&baseBits, &b, sizeof baseBits);
-  std::memcpy(&exponentBits, &y, sizeof exponentBits);
-  const std::uint64_t hash = (baseBits ^ (exponentBits * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
-  RememberedPower& entry = rememberedPowers[hash >> (64 - kRememberedBits)];
-  if (entry.baseBits != baseBits || entry.exponentBits != exponentBits) {
-    Extended computed;
-    entry.verdict = PowerMagnitude<true>(b, y, computed);
-    entry.significand = computed.significand;
-    entry.exponent = computed.exponent;
-    entry.baseBits = baseBits;
-    entry.exponentBits = exponentBits;
-  }
-  magnitude = Extended{entry.significand, entry.exponent, false};
-  return entry.verdict;
-}
-
 // The exponential step for b = |x|; `negate` marks an odd exponent of a negative base.
 template <bool kExactRoutes>
 FaultCode ExponentialStep(double b, double y, bool negate, Extended& result) {
@@ -579,8 +625,7 @@ FaultCode ExponentialStep(double b, double y, bool negate, Extended& result) {
     return fault::kNone;
   }
   Extended magnitude;
-  const Verdict verdict =
-      kExactRoutes ? RememberedMagnitude(b, y, magnitude) : PowerMagnitude<false>(b, y, magnitude);
+  const Verdict verdict = PowerMagnitude<kExactRoutes>(b, y, magnitude);
   switch (verdict) {
     case Verdict::Overflow:
       return fault::kOverflow;
