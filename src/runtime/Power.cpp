@@ -609,6 +609,38 @@ Verdict PowerMagnitude(double b, double y, Extended& magnitude) {
   return AtIncreasingPrecision(in, magnitude);
 }
 
+// Whole exponents from 1 to 127 of a normal base, which are most of the powers
+// the search meets, by the exact routes directly: the same values as the full
+// classification in PowerMagnitude gives, reached in fewer steps. Anything else,
+// and any result near the thresholds on t, is left to the full way (false).
+// WholePower declines every power that the far test on t there would catch,
+// as those lie past 2^16000 or below 2^-16000.
+bool WholeExponentShortcut(double x, double y, Extended& result) {
+  const double magnitude = std::fabs(y);
+  if (!(magnitude >= 1 && magnitude <= 127)) return false;
+  const int n = static_cast<int>(magnitude);
+  if (n != magnitude) return false;
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased == 0 || biased == 0x7ff) return false;  // zeros and subnormals
+  const std::uint64_t significand = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
+  const int zeros = TrailingZeros64(significand);
+  const std::uint64_t m = significand >> zeros;
+  const int e = biased - 1075 + zeros;
+  const bool negate = (bits >> 63) != 0 && (n & 1) != 0;
+  if (m == 1) {
+    // |x| = 2^e: t = y * e is whole, and the power is 2^t.
+    const int t = y < 0 ? -e * n : e * n;
+    if (t >= 16384 || t <= -16384) return false;
+    result = Extended{1ULL << 63, t - 63, negate};
+    return true;
+  }
+  if (!WholePower(m, e, n, y < 0, result)) return false;
+  result.negative = negate;
+  return true;
+}
+
 // The exponential step for b = |x|; `negate` marks an odd exponent of a negative base.
 template <bool kExactRoutes>
 FaultCode ExponentialStep(double b, double y, bool negate, Extended& result) {
@@ -641,6 +673,7 @@ FaultCode ExponentialStep(double b, double y, bool negate, Extended& result) {
 
 template <bool kExactRoutes>
 FaultCode PowerOf(double x, double y, Extended& result) {
+  if (kExactRoutes && WholeExponentShortcut(x, y, result)) return fault::kNone;
   if (std::signbit(x)) {
     // A negative base (or -0) only takes whole exponents below 2^64.
     if (y == 0) {
