@@ -397,17 +397,6 @@ int BitLength64(std::uint64_t v) { return v == 0 ? 0 : 64 - LeadingZeros64(v); }
 
 // m^n exactly, or false past 128 bits.
 bool IntegerPower(std::uint64_t m, int n, Wide& p) {
-  const int bound = BitLength64(m) * n;  // m^n < 2^bound
-  if (bound <= 64) {
-    std::uint64_t product = 1;
-    std::uint64_t square = m;
-    for (int rest = n; rest != 0; rest >>= 1) {
-      if ((rest & 1) != 0) product *= square;
-      if (rest > 1) square *= square;
-    }
-    p = product;
-    return true;
-  }
   p = 1;
   Wide square = m;
   for (int rest = n; rest != 0; rest >>= 1) {
@@ -493,32 +482,47 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
   return true;
 }
 
-// (m * 2^e)^(+-n) for m odd and above 1: m^n exact in up to 128 bits, its
-// reciprocal from a 128-bit division with the remainder as the sticky bit.
-// Either is rounded once. Longer powers take the truncated products above.
-// Results near the extended range's ends, where the thresholds on t decide,
-// are left to the general method.
-bool WholePower(std::uint64_t m, int e, int n, bool reciprocal, Extended& result) {
+// WholePower past 64 bits: m^n exact in up to 128 bits and rounded once, the
+// longer powers and the reciprocals of more than 64 bits by truncated products.
+// Kept apart, so that the short powers that the search meets most pay for none
+// of this.
+[[gnu::noinline]] bool LongWholePower(std::uint64_t m, int e, int n, bool reciprocal,
+                                      Extended& result) {
   Wide p = 0;
-  if (!IntegerPower(m, n, p) || (reciprocal && HighHalf(p) != 0)) {
-    return TruncatedWholePower(m, e, n, reciprocal, result);
-  }
-  const int exponent = e * n;
-  const int leading = LeadingZeros128(p);
-  const int topBit = 127 - leading + exponent;
+  if (reciprocal || !IntegerPower(m, n, p)) return TruncatedWholePower(m, e, n, reciprocal, result);
+  const int topBit = 127 - LeadingZeros128(p) + e * n;
   if (topBit > 16000 || topBit < -16000) return false;
+  result = RoundToExtended(false, p, e * n, false);
+  return true;
+}
+
+// (m * 2^e)^(+-n) for m odd and above 1, rounded once. An m^n of up to 64 bits
+// is exact, and its reciprocal 2^(s-128) * 2^128 / (m^n * 2^s), with m^n * 2^s
+// in (2^63, 2^64), takes a quotient in (2^64, 2^65 - 4): 65 bits, of which the
+// lowest decides the rounding, with a remainder that is never 0 for an odd m^n
+// above 1. Results near the extended range's ends, where the thresholds on t
+// decide, are left to the general method (false).
+bool WholePower(std::uint64_t m, int e, int n, bool reciprocal, Extended& result) {
+  if ((64 - LeadingZeros64(m)) * n > 64) return LongWholePower(m, e, n, reciprocal, result);
+  std::uint64_t p = 1;
+  std::uint64_t square = m;
+  for (int rest = n; rest != 0; rest >>= 1) {
+    if ((rest & 1) != 0) p *= square;
+    if (rest > 1) square *= square;
+  }
+  const int leading = LeadingZeros64(p);
+  const int exponent = e * n;
+  const int topBit = 63 - leading + exponent;
+  if (topBit > 16000 || topBit < -16000) return false;
+  const std::uint64_t normalized = p << leading;
   if (!reciprocal) {
-    if (leading >= 64) {
-      // Up to 64 bits: exact.
-      result = Extended{LowHalf(p) << (leading - 64), exponent - (leading - 64), false};
-    } else {
-      result = RoundToExtended(false, p, exponent, false);
-    }
+    result = Extended{normalized, exponent - leading, false};
     return true;
   }
-  // 2^128 / p: at least 65 bits, never exact for an odd p above 1.
-  const Wide quotient = ~static_cast<Wide>(0) / LowHalf(p);
-  result = RoundToExtended(false, quotient, -128 - exponent, true);
+  // 2^128 / normalized = 2^64 + (2^64 - normalized) * 2^64 / normalized.
+  std::uint64_t remainder = 0;
+  const std::uint64_t fraction = LowHalf(DivideWide(MakeWide(0 - normalized, 0), normalized, remainder));
+  result = Extended{(1ULL << 63) + (fraction >> 1) + (fraction & 1), leading - exponent - 127, false};
   return true;
 }
 
