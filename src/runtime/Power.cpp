@@ -395,17 +395,6 @@ std::uint64_t IntegerSquareRoot(std::uint64_t v) {
 
 int BitLength64(std::uint64_t v) { return v == 0 ? 0 : 64 - LeadingZeros64(v); }
 
-// m^n exactly, or false past 128 bits.
-bool IntegerPower(std::uint64_t m, int n, Wide& p) {
-  p = 1;
-  Wide square = m;
-  for (int rest = n; rest != 0; rest >>= 1) {
-    if ((rest & 1) != 0 && !MultiplyChecked(p, square, p)) return false;
-    if (rest > 1 && !MultiplyChecked(square, square, square)) return false;
-  }
-  return true;
-}
-
 // A positive value s * 2^exponent with 2^127 <= s < 2^128, kept at or below
 // the value it stands for.
 struct TruncatedValue {
@@ -482,14 +471,22 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
   return true;
 }
 
-// WholePower past 64 bits: m^n exact in up to 128 bits and rounded once, the
-// longer powers and the reciprocals of more than 64 bits by truncated products.
-// Kept apart, so that the short powers that the search meets most pay for none
-// of this.
-[[gnu::noinline]] bool LongWholePower(std::uint64_t m, int e, int n, bool reciprocal,
-                                      Extended& result) {
-  Wide p = 0;
-  if (reciprocal || !IntegerPower(m, n, p)) return TruncatedWholePower(m, e, n, reciprocal, result);
+// WholePower past 64 bits. With m of L bits, m^n lies within (2^(n(L-1)),
+// 2^(nL)]: up to nL = 128 it is formed exactly in 128 bits and rounded once;
+// past that n(L-1) >= 65 for every n <= 127, so m^n has at least 66 bits and
+// the truncated products settle it, as they do every reciprocal of more than
+// 64 bits. Kept apart, so that the short powers that the search meets most pay
+// for none of this.
+[[gnu::noinline]] bool LongWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extended& result) {
+  if (reciprocal || (64 - LeadingZeros64(m)) * n > 128) {
+    return TruncatedWholePower(m, e, n, reciprocal, result);
+  }
+  Wide p = 1;
+  Wide square = m;
+  for (int rest = n; rest != 0; rest >>= 1) {
+    if ((rest & 1) != 0) p *= square;
+    if (rest > 1) square *= square;
+  }
   const int topBit = 127 - LeadingZeros128(p) + e * n;
   if (topBit > 16000 || topBit < -16000) return false;
   result = RoundToExtended(false, p, e * n, false);
