@@ -499,7 +499,8 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
 // lowest decides the rounding, with a remainder that is never 0 for an odd m^n
 // above 1. Results near the extended range's ends, where the thresholds on t
 // decide, are left to the general method (false).
-bool WholePower(std::uint64_t m, int e, int n, bool reciprocal, Extended& result) {
+[[gnu::always_inline]] inline bool WholePower(std::uint64_t m, int e, int n, bool reciprocal,
+                                              Extended& result) {
   if ((64 - LeadingZeros64(m)) * n > 64) return LongWholePower(m, e, n, reciprocal, result);
   std::uint64_t p = 1;
   std::uint64_t square = m;
