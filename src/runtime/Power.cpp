@@ -471,43 +471,14 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
   return true;
 }
 
-// WholePower past 64 bits. With m of L bits, m^n lies within (2^(n(L-1)),
-// 2^(nL)]: up to nL = 128 it is formed exactly in 128 bits and rounded once;
-// past that n(L-1) >= 65 for every n <= 127, so m^n has at least 66 bits and
-// the truncated products settle it, as they do every reciprocal of more than
-// 64 bits. Kept apart, so that the short powers that the search meets most pay
-// for none of this.
-[[gnu::noinline]] bool LongWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extended& result) {
-  if (reciprocal || (64 - LeadingZeros64(m)) * n > 128) {
-    return TruncatedWholePower(m, e, n, reciprocal, result);
-  }
-  Wide p = 1;
-  Wide square = m;
-  for (int rest = n; rest != 0; rest >>= 1) {
-    if ((rest & 1) != 0) p *= square;
-    if (rest > 1) square *= square;
-  }
-  const int topBit = 127 - LeadingZeros128(p) + e * n;
-  if (topBit > 16000 || topBit < -16000) return false;
-  result = RoundToExtended(false, p, e * n, false);
-  return true;
-}
-
-// (m * 2^e)^(+-n) for m odd and above 1, rounded once. An m^n of up to 64 bits
-// is exact, and its reciprocal 2^(s-128) * 2^128 / (m^n * 2^s), with m^n * 2^s
-// in (2^63, 2^64), takes a quotient in (2^64, 2^65 - 4): 65 bits, of which the
-// lowest decides the rounding, with a remainder that is never 0 for an odd m^n
+// (m * 2^e)^(+-n) rounded once, for an m^n = p of up to 64 bits: p itself is
+// exact, and its reciprocal 2^(s-128) * 2^128 / (p * 2^s), with p * 2^s in
+// (2^63, 2^64), takes a quotient in (2^64, 2^65 - 4): 65 bits, of which the
+// lowest decides the rounding, with a remainder that is never 0 for an odd p
 // above 1. Results near the extended range's ends, where the thresholds on t
 // decide, are left to the general method (false).
-[[gnu::always_inline]] inline bool WholePower(std::uint64_t m, int e, int n, bool reciprocal,
-                                              Extended& result) {
-  if ((64 - LeadingZeros64(m)) * n > 64) return LongWholePower(m, e, n, reciprocal, result);
-  std::uint64_t p = 1;
-  std::uint64_t square = m;
-  for (int rest = n; rest != 0; rest >>= 1) {
-    if ((rest & 1) != 0) p *= square;
-    if (rest > 1) square *= square;
-  }
+[[gnu::always_inline]] inline bool ShortWholePower(std::uint64_t p, int e, int n, bool reciprocal,
+                                                   Extended& result) {
   const int leading = LeadingZeros64(p);
   const int exponent = e * n;
   const int topBit = 63 - leading + exponent;
@@ -522,6 +493,42 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
   const std::uint64_t fraction = LowHalf(DivideWide(MakeWide(0 - normalized, 0), normalized, remainder));
   result = Extended{(1ULL << 63) + (fraction >> 1) + (fraction & 1), leading - exponent - 127, false};
   return true;
+}
+
+// WholePower where m^n may pass 64 bits. With m of L bits, m^n lies within
+// (2^(n(L-1)), 2^(nL)]: up to nL = 128 it is formed exactly in 128 bits and
+// rounded once, or taken as a short power where it proves to fit in 64 bits;
+// past nL = 128, n(L-1) >= 65 for every n <= 127, so m^n has at least 66 bits
+// and the truncated products settle it, as they do every reciprocal of more
+// than 64 bits. Kept apart, so that the short powers that the search meets
+// most pay for none of this.
+[[gnu::noinline]] bool LongWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extended& result) {
+  if ((64 - LeadingZeros64(m)) * n > 128) return TruncatedWholePower(m, e, n, reciprocal, result);
+  Wide p = 1;
+  Wide square = m;
+  for (int rest = n; rest != 0; rest >>= 1) {
+    if ((rest & 1) != 0) p *= square;
+    if (rest > 1) square *= square;
+  }
+  if (HighHalf(p) == 0) return ShortWholePower(LowHalf(p), e, n, reciprocal, result);
+  if (reciprocal) return TruncatedWholePower(m, e, n, reciprocal, result);
+  const int topBit = 127 - LeadingZeros128(p) + e * n;
+  if (topBit > 16000 || topBit < -16000) return false;
+  result = RoundToExtended(false, p, e * n, false);
+  return true;
+}
+
+// (m * 2^e)^(+-n) for m odd and above 1, rounded once, or false as above.
+[[gnu::always_inline]] inline bool WholePower(std::uint64_t m, int e, int n, bool reciprocal,
+                                              Extended& result) {
+  if ((64 - LeadingZeros64(m)) * n > 64) return LongWholePower(m, e, n, reciprocal, result);
+  std::uint64_t p = 1;
+  std::uint64_t square = m;
+  for (int rest = n; rest != 0; rest >>= 1) {
+    if ((rest & 1) != 0) p *= square;
+    if (rest > 1) square *= square;
+  }
+  return ShortWholePower(p, e, n, reciprocal, result);
 }
 
 Extended One(bool negative) { return Extended{1ULL << 63, -63, negative}; }
