@@ -442,8 +442,11 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
   TruncatedValue base{static_cast<Wide>(m) << (128 - length), e - (128 - length)};
   if (reciprocal) {
     // 2^(127 + length) / m lies within (2^127, 2^128), as 2^(length-1) < m < 2^length.
-    const Limbs<3> quotient = DivideBySmall(PowerOfTwo<3>(127 + length), m);
-    base = {MakeWide(quotient.w[1], quotient.w[0]), -(127 + length) - e};
+    // Two digits of 64 bits, 2^(length-1) * 2^128 / m, each below 2^64.
+    std::uint64_t rest = 0;
+    const std::uint64_t high = LowHalf(DivideWide(MakeWide(1ULL << (length - 1), 0), m, rest));
+    const std::uint64_t low = LowHalf(DivideWide(MakeWide(rest, 0), m, rest));
+    base = {MakeWide(high, low), -(127 + length) - e};
   }
   TruncatedValue power = base;
   int rest = n;
