@@ -4,11 +4,14 @@
 // Results that are exactly representable, or exactly halfway between two
 // extended numbers, come from exact routes: whole exponents by an integer
 // power, exponents m / 2^k by an integer root first, powers of two as they are.
-// No approximation could settle such a tie. Every other result is
-// 2^(y * log2 b) evaluated in fixed point with a proven error bound, first with
-// 128 bits, then with 256 and 512 bits in the rare cases where the value lies
-// too close to a rounding boundary to decide. A value that is not exact cannot
-// lie on a boundary, so more precision settles it.
+// No approximation could settle such a tie. Whole powers too long for 128
+// bits, and reciprocals longer than 64, are never exact nor halfway: they come
+// from 128-bit products truncated downwards, with a proven error bound, and
+// only where that bound reaches a rounding boundary from the general method.
+// Every other result is 2^(y * log2 b) evaluated in fixed point with a proven
+// error bound, first with 128 bits, then with 256 and 512 bits in the rare
+// cases where the value lies too close to a rounding boundary to decide. A value that is not exact
+// cannot lie on a boundary, so more precision settles it.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
