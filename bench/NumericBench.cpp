@@ -41,9 +41,9 @@ std::vector<std::pair<double, double>> PowerPairs(PairSelection selection) {
 
 using PowerFunction = FaultCode (*)(double, double, Extended&);
 
-// Power itself meets each pair again and again and remembers its outcomes;
-// PowerByGeneralMethod computes every call afresh, which is the cost of a pair
-// the first time it is met.
+// Power computes every call afresh, by its exact routes where they apply;
+// PowerByGeneralMethod takes the general method for every pair, the cost of
+// the powers that no exact route gives.
 void BM_Power(benchmark::State& state, PairSelection selection, PowerFunction power) {
   const std::vector<std::pair<double, double>> pairs = PowerPairs(selection);
   int faulting = 0;

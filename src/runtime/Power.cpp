@@ -4,11 +4,14 @@
 // Results that are exactly representable, or exactly halfway between two
 // extended numbers, come from exact routes: whole exponents by an integer
 // power, exponents m / 2^k by an integer root first, powers of two as they are.
-// No approximation could settle such a tie. Every other result is
-// 2^(y * log2 b) evaluated in fixed point with a proven error bound, first with
-// 128 bits, then with 256 and 512 bits in the rare cases where the value lies
-// too close to a rounding boundary to decide. A value that is not exact cannot
-// lie on a boundary, so more precision settles it.
+// No approximation could settle such a tie. Whole powers too long for 128
+// bits, and reciprocals longer than 64, are never exact nor halfway: they come
+// from 128-bit products truncated downwards, with a proven error bound, and
+// only where that bound reaches a rounding boundary from the general method.
+// Every other result is 2^(y * log2 b) evaluated in fixed point with a proven
+// error bound, first with 128 bits, then with 256 and 512 bits in the rare
+// cases where the value lies too close to a rounding boundary to decide. A value that is not exact
+// cannot lie on a boundary, so more precision settles it.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -395,53 +398,143 @@ std::uint64_t IntegerSquareRoot(std::uint64_t v) {
 
 int BitLength64(std::uint64_t v) { return v == 0 ? 0 : 64 - LeadingZeros64(v); }
 
-// m^n exactly, or false past 128 bits.
-bool IntegerPower(std::uint64_t m, int n, Wide& p) {
-  const int bound = BitLength64(m) * n;  // m^n < 2^bound
-  if (bound <= 64) {
-    std::uint64_t product = 1;
-    std::uint64_t square = m;
-    for (int rest = n; rest != 0; rest >>= 1) {
-      if ((rest & 1) != 0) product *= square;
-      if (rest > 1) square *= square;
-    }
-    p = product;
-    return true;
+// A positive value s * 2^exponent with 2^127 <= s < 2^128, kept at or below
+// the value it stands for.
+struct TruncatedValue {
+  Wide s;
+  int exponent;
+};
+
+// The product's top 128 bits: less than one unit of them is dropped, so the
+// product loses a relative 2^-127 at most and never rises above the exact one.
+TruncatedValue MultiplyTruncated(const TruncatedValue& a, const TruncatedValue& b) {
+  const Wide p00 = MultiplyFull(LowHalf(a.s), LowHalf(b.s));
+  const Wide p01 = MultiplyFull(LowHalf(a.s), HighHalf(b.s));
+  const Wide p10 = MultiplyFull(HighHalf(a.s), LowHalf(b.s));
+  const Wide p11 = MultiplyFull(HighHalf(a.s), HighHalf(b.s));
+  const Wide middle = static_cast<Wide>(HighHalf(p00)) + LowHalf(p01) + LowHalf(p10);
+  Wide high = p11 + HighHalf(p01) + HighHalf(p10) + HighHalf(middle);
+  int exponent = a.exponent + b.exponent + 128;
+  if (HighHalf(high) >> 63 == 0) {
+    high = (high << 1) | (LowHalf(middle) >> 63);
+    exponent -= 1;
   }
-  p = 1;
-  Wide square = m;
-  for (int rest = n; rest != 0; rest >>= 1) {
-    if ((rest & 1) != 0 && !MultiplyChecked(p, square, p)) return false;
-    if (rest > 1 && !MultiplyChecked(square, square, square)) return false;
+  return {high, exponent};
+}
+
+// A whole power whose exact value takes more than 128 bits (or whose reciprocal
+// is wanted of more than 64 bits), from 128-bit products truncated downwards:
+// the fast level for these, with the general method as the precise one.
+//
+// The base m (exact) or 1/m (truncated once) is raised by squaring and
+// multiplying, at most 12 truncated products for n <= 127. Each truncation
+// scales the intermediate by a factor within (1 - 2^-127, 1], and that factor
+// enters the result to a power at most n, as the intermediate stands for m^d
+// (or m^-d) and goes into m^n n/d times. So the computed s lies within a
+// relative (1 - 2^-127)^(13 * 127) > 1 - 2^-116 below the exact value and
+// never above it: the exact value lies in [s, s + 2^13). Past the midpoint
+// it rounds up, whatever the slack.
+//
+// That settles the rounding to 64 bits unless a midpoint of the extended format
+// lies in that interval. A midpoint of two doubles is itself an extended number,
+// not a boundary of the first rounding, so once the extended value is right the
+// double follows. The exact value is never a midpoint: m^n is odd and longer than
+// 65 bits, and 1/m^n has no finite binary expansion.
+bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extended& result) {
+  const int length = BitLength64(m);
+  TruncatedValue base{static_cast<Wide>(m) << (128 - length), e - (128 - length)};
+  if (reciprocal) {
+    // 2^(127 + length) / m lies within (2^127, 2^128), as 2^(length-1) < m < 2^length.
+    // Two digits of 64 bits, 2^(length-1) * 2^128 / m, each below 2^64.
+    std::uint64_t rest = 0;
+    const std::uint64_t high = LowHalf(DivideWide(MakeWide(1ULL << (length - 1), 0), m, rest));
+    const std::uint64_t low = LowHalf(DivideWide(MakeWide(rest, 0), m, rest));
+    base = {MakeWide(high, low), -(127 + length) - e};
   }
+  TruncatedValue power = base;
+  int rest = n;
+  while ((rest & 1) == 0) {
+    base = MultiplyTruncated(base, base);
+    power = base;
+    rest >>= 1;
+  }
+  for (rest >>= 1; rest != 0; rest >>= 1) {
+    base = MultiplyTruncated(base, base);
+    if ((rest & 1) != 0) power = MultiplyTruncated(power, base);
+  }
+  const int topBit = 127 + power.exponent;
+  if (topBit > 16000 || topBit < -16000) return false;
+  constexpr std::uint64_t kSlack = 1ULL << 13;
+  constexpr std::uint64_t kHalf = 1ULL << 63;
+  const std::uint64_t low = LowHalf(power.s);
+  const bool below = low < kHalf - kSlack;
+  const bool above = low > kHalf;
+  if (!below && !above) return false;
+  // The top 64 bits, one more that says which side of the midpoint the value
+  // lies on, and a non-zero rest: rounded once.
+  const Wide kept = (static_cast<Wide>(HighHalf(power.s)) << 1) | (above ? 1 : 0);
+  result = RoundToExtended(false, kept, power.exponent + 63, true);
   return true;
 }
 
-// (m * 2^e)^(+-n) for m odd and above 1: m^n exact in up to 128 bits, its
-// reciprocal from a 128-bit division with the remainder as the sticky bit.
-// Either is rounded once. Results near the extended range's ends, where the
-// thresholds on t decide, are left to the general method.
-bool WholePower(std::uint64_t m, int e, int n, bool reciprocal, Extended& result) {
-  Wide p = 0;
-  if (!IntegerPower(m, n, p)) return false;
-  if (reciprocal && HighHalf(p) != 0) return false;
+// (m * 2^e)^(+-n) rounded once, for an m^n = p of up to 64 bits: p itself is
+// exact, and its reciprocal 2^(s-128) * 2^128 / (p * 2^s), with p * 2^s in
+// (2^63, 2^64), takes a quotient in (2^64, 2^65 - 4): 65 bits, of which the
+// lowest decides the rounding, with a remainder that is never 0 for an odd p
+// above 1. Results near the extended range's ends, where the thresholds on t
+// decide, are left to the general method (false).
+[[gnu::always_inline]] inline bool ShortWholePower(std::uint64_t p, int e, int n, bool reciprocal,
+                                                   Extended& result) {
+  const int leading = LeadingZeros64(p);
   const int exponent = e * n;
-  const int leading = LeadingZeros128(p);
-  const int topBit = 127 - leading + exponent;
+  const int topBit = 63 - leading + exponent;
   if (topBit > 16000 || topBit < -16000) return false;
+  const std::uint64_t normalized = p << leading;
   if (!reciprocal) {
-    if (leading >= 64) {
-      // Up to 64 bits: exact.
-      result = Extended{LowHalf(p) << (leading - 64), exponent - (leading - 64), false};
-    } else {
-      result = RoundToExtended(false, p, exponent, false);
-    }
+    result = Extended{normalized, exponent - leading, false};
     return true;
   }
-  // 2^128 / p: at least 65 bits, never exact for an odd p above 1.
-  const Wide quotient = ~static_cast<Wide>(0) / LowHalf(p);
-  result = RoundToExtended(false, quotient, -128 - exponent, true);
+  // 2^128 / normalized = 2^64 + (2^64 - normalized) * 2^64 / normalized.
+  std::uint64_t remainder = 0;
+  const std::uint64_t fraction = LowHalf(DivideWide(MakeWide(0 - normalized, 0), normalized, remainder));
+  result = Extended{(1ULL << 63) + (fraction >> 1) + (fraction & 1), leading - exponent - 127, false};
   return true;
+}
+
+// WholePower where m^n may pass 64 bits. With m of L bits, m^n lies within
+// (2^(n(L-1)), 2^(nL)]: up to nL = 128 it is formed exactly in 128 bits and
+// rounded once, or taken as a short power where it proves to fit in 64 bits;
+// past nL = 128, n(L-1) >= 65 for every n <= 127, so m^n has at least 66 bits
+// and the truncated products settle it, as they do every reciprocal of more
+// than 64 bits. Kept apart, so that the short powers that the search meets
+// most pay for none of this.
+[[gnu::noinline]] bool LongWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extended& result) {
+  if ((64 - LeadingZeros64(m)) * n > 128) return TruncatedWholePower(m, e, n, reciprocal, result);
+  Wide p = 1;
+  Wide square = m;
+  for (int rest = n; rest != 0; rest >>= 1) {
+    if ((rest & 1) != 0) p *= square;
+    if (rest > 1) square *= square;
+  }
+  if (HighHalf(p) == 0) return ShortWholePower(LowHalf(p), e, n, reciprocal, result);
+  if (reciprocal) return TruncatedWholePower(m, e, n, reciprocal, result);
+  const int topBit = 127 - LeadingZeros128(p) + e * n;
+  if (topBit > 16000 || topBit < -16000) return false;
+  result = RoundToExtended(false, p, e * n, false);
+  return true;
+}
+
+// (m * 2^e)^(+-n) for m odd and above 1, rounded once, or false as above.
+[[gnu::always_inline]] inline bool WholePower(std::uint64_t m, int e, int n, bool reciprocal,
+                                              Extended& result) {
+  if ((64 - LeadingZeros64(m)) * n > 64) return LongWholePower(m, e, n, reciprocal, result);
+  std::uint64_t p = 1;
+  std::uint64_t square = m;
+  for (int rest = n; rest != 0; rest >>= 1) {
+    if ((rest & 1) != 0) p *= square;
+    if (rest > 1) square *= square;
+  }
+  return ShortWholePower(p, e, n, reciprocal, result);
 }
 
 Extended One(bool negative) { return Extended{1ULL << 63, -63, negative}; }
@@ -531,36 +624,36 @@ Verdict PowerMagnitude(double b, double y, Extended& magnitude) {
   return AtIncreasingPrecision(in, magnitude);
 }
 
-// The search meets its eight thousand distinct operand pairs again and again,
-// so their outcomes are kept in a table indexed by a hash of the two operands'
-// bits. It holds the computation's own results: it saves time, never a bit.
-struct RememberedPower {
-  std::uint64_t baseBits = 0;  // 0 marks an empty entry: the base here is never 0
-  std::uint64_t exponentBits = 0;
-  std::uint64_t significand = 0;  // of the magnitude, which has no sign
-  std::int32_t exponent = 0;
-  Verdict verdict = Verdict::Undecided;
-};
-constexpr int kRememberedBits = 13;
-RememberedPower rememberedPowers[1 << kRememberedBits];
-
-Verdict RememberedMagnitude(double b, double y, Extended& magnitude) {
-  std::uint64_t baseBits;
-  std::uint64_t exponentBits;
-  std::memcpy(&baseBits, &b, sizeof baseBits);
-  std::memcpy(&exponentBits, &y, sizeof exponentBits);
-  const std::uint64_t hash = (baseBits ^ (exponentBits * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
-  RememberedPower& entry = rememberedPowers[hash >> (64 - kRememberedBits)];
-  if (entry.baseBits != baseBits || entry.exponentBits != exponentBits) {
-    Extended computed;
-    entry.verdict = PowerMagnitude<true>(b, y, computed);
-    entry.significand = computed.significand;
-    entry.exponent = computed.exponent;
-    entry.baseBits = baseBits;
-    entry.exponentBits = exponentBits;
+// Whole exponents from 1 to 127 of a normal base, which are most of the powers
+// the search meets, by the exact routes directly: the same values as the full
+// classification in PowerMagnitude gives, reached in fewer steps. Anything else,
+// and any result near the thresholds on t, is left to the full way (false).
+// WholePower declines every power that the far test on t there would catch,
+// as those lie past 2^16000 or below 2^-16000.
+bool WholeExponentShortcut(double x, double y, Extended& result) {
+  const double magnitude = std::fabs(y);
+  if (!(magnitude >= 1 && magnitude <= 127)) return false;
+  const int n = static_cast<int>(magnitude);
+  if (n != magnitude) return false;
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased == 0 || biased == 0x7ff) return false;  // zeros and subnormals
+  const std::uint64_t significand = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
+  const int zeros = TrailingZeros64(significand);
+  const std::uint64_t m = significand >> zeros;
+  const int e = biased - 1075 + zeros;
+  const bool negate = (bits >> 63) != 0 && (n & 1) != 0;
+  if (m == 1) {
+    // |x| = 2^e: t = y * e is whole, and the power is 2^t.
+    const int t = y < 0 ? -e * n : e * n;
+    if (t >= 16384 || t <= -16384) return false;
+    result = Extended{1ULL << 63, t - 63, negate};
+    return true;
   }
-  magnitude = Extended{entry.significand, entry.exponent, false};
-  return entry.verdict;
+  if (!WholePower(m, e, n, y < 0, result)) return false;
+  result.negative = negate;
+  return true;
 }
 
 // The exponential step for b = |x|; `negate` marks an odd exponent of a negative base.
@@ -579,8 +672,7 @@ FaultCode ExponentialStep(double b, double y, bool negate, Extended& result) {
     return fault::kNone;
   }
   Extended magnitude;
-  const Verdict verdict =
-      kExactRoutes ? RememberedMagnitude(b, y, magnitude) : PowerMagnitude<false>(b, y, magnitude);
+  const Verdict verdict = PowerMagnitude<kExactRoutes>(b, y, magnitude);
   switch (verdict) {
     case Verdict::Overflow:
       return fault::kOverflow;
@@ -596,6 +688,7 @@ FaultCode ExponentialStep(double b, double y, bool negate, Extended& result) {
 
 template <bool kExactRoutes>
 FaultCode PowerOf(double x, double y, Extended& result) {
+  if (kExactRoutes && WholeExponentShortcut(x, y, result)) return fault::kNone;
   if (std::signbit(x)) {
     // A negative base (or -0) only takes whole exponents below 2^64.
     if (y == 0) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PowerOracle.h"
+#include "runtime/Numeric.h"
 
 namespace velta::test {
 namespace {
@@ -163,6 +164,20 @@ std::vector<Pair> BoundaryPairs() {
       }
     }
   }
+  // Whole powers either side of 128 bits and reciprocals either side of 64,
+  // where the exact routes hand over to truncated products, also scaled to
+  // the double's subnormals and near its overflow.
+  for (int n : {3, 5, 24, 127}) {
+    for (double bits : {64.0, 128.0}) {
+      const double edge = std::floor(std::exp2(bits / n));
+      for (double m = edge - 2; m <= edge + 2; ++m) {
+        for (double b : {m, std::ldexp(m, -1060 / n), std::ldexp(m, 1000 / n - 5)}) {
+          pairs.push_back({b, static_cast<double>(n)});
+          pairs.push_back({-b, -static_cast<double>(n)});
+        }
+      }
+    }
+  }
   for (std::uint64_t m : DoubleRoundingBases()) {
     for (int scale : {0, -550, 475}) pairs.push_back({std::ldexp(static_cast<double>(m), scale), 2.0});
   }
@@ -290,6 +305,30 @@ TEST_F(PowerOracleTest, GeneralMethodSettlesValuesBesideATie) {
     }
   }
   EXPECT_GT(checked, 0);
+}
+
+// Whole powers of bases of up to 53 bits at 64 bits, before the store: a wrong
+// rounding there shows in the double only once in about a thousand cases. The
+// exponents take every route of the whole powers (exact, 128 bits, reciprocal,
+// truncated products), and the results stay far inside the extended range.
+TEST_F(PowerOracleTest, WholePowersAgreeWithTheOracleAtSixtyFourBits) {
+  std::mt19937_64 random(20261224);
+  for (int i = 0; i < 40000; ++i) {
+    const int bits = 2 + static_cast<int>(random() % 52);
+    const std::uint64_t m = (random() >> (64 - bits)) | (1ULL << (bits - 1)) | 1;
+    const int n = 2 + static_cast<int>(random() % 126);
+    const double x = std::ldexp(static_cast<double>(m), -bits + 1 + static_cast<int>(random() % 9) - 4);
+    if (std::fabs(std::log2(x)) * n > 15000) continue;
+    const double y = random() % 2 == 0 ? n : -n;
+    Extended want;
+    ASSERT_TRUE(OracleExtendedPower(x, y, want));
+    Extended got;
+    ASSERT_EQ(Power(x, y, got), fault::kNone);
+    ASSERT_TRUE(got.significand == want.significand && got.exponent == want.exponent && !got.negative)
+        << x << " ^ " << y << " gives " << std::hex << got.significand << " * 2^" << std::dec
+        << got.exponent << ", want " << std::hex << want.significand << " * 2^" << std::dec
+        << want.exponent;
+  }
 }
 
 // The oracle itself, on the answers derived by hand above.

@@ -121,6 +121,27 @@ PowerOutcome OraclePower(double x, double y) {
   return Exponential(b, y, negate);
 }
 
+bool OracleExtendedPower(double x, double y, Extended& result) {
+#if VELTA_HAVE_MPFR
+  mpfr_t value, base, exponent;
+  mpfr_inits2(64, value, base, exponent, static_cast<mpfr_ptr>(nullptr));
+  mpfr_set_d(base, x, MPFR_RNDN);
+  mpfr_set_d(exponent, y, MPFR_RNDN);
+  mpfr_pow(value, base, exponent, MPFR_RNDN);
+  const long e = mpfr_get_exp(value);  // value = m * 2^e, 1/2 <= m < 1
+  mpfr_mul_2si(value, value, 64 - e, MPFR_RNDN);  // exact: a 64-bit whole number
+  static_assert(sizeof(unsigned long) == 8, "mpfr_get_ui takes the whole significand");
+  result = Extended{mpfr_get_ui(value, MPFR_RNDN), static_cast<int>(e - 64), false};
+  mpfr_clears(value, base, exponent, static_cast<mpfr_ptr>(nullptr));
+  return true;
+#else
+  (void)x;
+  (void)y;
+  (void)result;
+  return false;
+#endif
+}
+
 PowerOutcome ProgramPower(double x, double y) { return Stored(Power, x, y); }
 PowerOutcome ProgramPowerByGeneralMethod(double x, double y) {
   return Stored(PowerByGeneralMethod, x, y);

@@ -5,6 +5,7 @@
 // oracle only; the program never needs MPFR.
 #include <string>
 
+#include "runtime/Extended.h"
 #include "runtime/FaultPolicy.h"
 
 namespace velta::test {
@@ -19,6 +20,11 @@ bool HavePowerOracle(std::string& why);
 
 // x ^ y as the accumulated double receives it (the store's overflow is fault 6).
 PowerOutcome OraclePower(double x, double y);
+
+// x ^ y for x > 0 rounded once to 64 bits, before the store to double, where
+// the double would not show a wrong rounding at 64 bits; false without MPFR.
+// Only for results well inside the extended range.
+bool OracleExtendedPower(double x, double y, Extended& result);
 
 // The same from the program's own Power and StoreDouble.
 PowerOutcome ProgramPower(double x, double y);
