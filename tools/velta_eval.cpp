@@ -1,14 +1,14 @@
 // velta-eval: evaluates one text per input line with the search's own Evaluate
 // and prints the value's 64-bit pattern in hex and evalError.
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "eval/ExpressionScanner.h"
+#include "runtime/StandardStreams.h"
 
 namespace {
 
@@ -21,13 +21,7 @@ class Output {
     used_ += bytes.size();
   }
   void Flush() {
-    std::size_t done = 0;
-    while (done < used_) {
-      const ssize_t n = ::write(STDOUT_FILENO, buffer_ + done, used_ - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
+    velta::WriteStandardStream(velta::kStandardOutput, buffer_, used_);
     used_ = 0;
   }
 
@@ -62,10 +56,10 @@ int main() {
   bool tooLong = false;
   bool pending = false;
   for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, input, sizeof input);
+    const std::ptrdiff_t got = velta::ReadStandardStream(velta::kStandardInput, input, sizeof input);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    for (ssize_t i = 0; i < got; ++i) {
+    for (std::ptrdiff_t i = 0; i < got; ++i) {
       const char c = input[i];
       if (c == '\n') {
         std::size_t size = length;

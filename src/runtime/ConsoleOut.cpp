@@ -1,8 +1,5 @@
 #include "runtime/ConsoleOut.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/ProgramEnd.h"
+#include "runtime/StandardStreams.h"
 
 namespace velta {
 
@@ -129,25 +127,7 @@ NumberText FormatNumber(double value, NumberKind kind) {
 }
 
 bool FdSink::WriteBytes(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd_, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-ConsoleStyle DetectConsoleStyle() {
-  if (!::isatty(STDOUT_FILENO)) return ConsoleStyle::Stream;
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
-    return ConsoleStyle::TerminalPlain;
-  }
-  return ConsoleStyle::Terminal;
+  return WriteStandardStream(fd_, data, size);
 }
 
 ConsoleOut::~ConsoleOut() {

@@ -1,8 +1,9 @@
 #include "runtime/ProgramEnd.h"
 
-#include <unistd.h>
+#include <cstdlib>
 
 #include "runtime/ConsoleOut.h"
+#include "runtime/StandardStreams.h"
 
 namespace velta {
 
@@ -27,15 +28,14 @@ void EndProgram(int status) {
     programConsole->Finish();
   }
   RestoreTerminal();
-  ::_exit(status);
+  std::_Exit(status);
 }
 
 void ConsoleDeviceFault() {
   static constexpr char kLine[] = "Fatal error  57 \r\n";
-  ssize_t ignored = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
-  (void)ignored;
+  WriteStandardStream(kStandardError, kLine, sizeof kLine - 1);
   RestoreTerminal();
-  ::_exit(kExitFatal);
+  std::_Exit(kExitFatal);
 }
 
 }  // namespace velta

@@ -1,0 +1,363 @@
+// The Windows console: standard streams as raw bytes, the console's own modes
+// for colours and keys, and the console control events for the break and the
+// closed window.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+
+#include "runtime/ConsoleOut.h"
+#include "runtime/KeyEvents.h"
+#include "runtime/LineEditor.h"
+#include "runtime/LineInput.h"
+#include "runtime/ProgramEnd.h"
+#include "runtime/StandardStreams.h"
+#include "runtime/Terminal.h"
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+#ifndef DISABLE_NEWLINE_AUTO_RETURN
+#define DISABLE_NEWLINE_AUTO_RETURN 0x0008
+#endif
+
+namespace velta {
+
+namespace {
+
+constexpr int kExitHangUp = 129;  // as a hang-up ends the program on POSIX
+constexpr unsigned char kCtrlC = 0x03;
+
+// The console as the control handler, which runs on a thread of its own, sees
+// it. Handles and original modes are set before the handler is installed.
+struct ConsoleState {
+  HANDLE input = nullptr;  // standard input, when it is a console
+  HANDLE output = nullptr;  // standard output, when it is a console
+  DWORD originalInputMode = 0;
+  DWORD originalOutputMode = 0;
+  bool outputModeChanged = false;
+  bool keyboardLine = false;  // the line editor reads the lines
+  HANDLE mainThread = nullptr;  // for cancelling a blocked stream read
+  HANDLE breakEvent = nullptr;  // wakes a keyboard read
+  volatile LONG rawMode = 0;
+  volatile LONG readingLine = 0;
+  volatile LONG breakRequested = 0;
+  volatile LONG resetAttributes = 0;  // ESC[0m on the way out
+};
+ConsoleState console;
+
+HANDLE StreamHandle(int stream) {
+  static constexpr DWORD kStandard[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  if (stream < 0 || stream > 2) return INVALID_HANDLE_VALUE;
+  const HANDLE handle = ::GetStdHandle(kStandard[stream]);
+  return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
+}
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
+}
+
+// The console shows Unicode: the UTF-8 that ConsoleOut makes of code page 437
+// goes to it as UTF-16, whatever the console's code page.
+bool WriteConsoleUtf8(HANDLE handle, const char* data, std::size_t size) {
+  wchar_t wide[2048];
+  while (size > 0) {
+    // A piece that ends on a character boundary.
+    std::size_t piece = size < 2048 ? size : 2048;
+    while (piece < size && piece > 0 && (static_cast<unsigned char>(data[piece]) & 0xC0) == 0x80) {
+      --piece;
+    }
+    const int count = ::MultiByteToWideChar(CP_UTF8, 0, data, static_cast<int>(piece), wide, 2048);
+    if (count <= 0) return false;
+    for (int done = 0; done < count;) {
+      DWORD written = 0;
+      if (!::WriteConsoleW(handle, wide + done, static_cast<DWORD>(count - done), &written, nullptr) ||
+          written == 0) {
+        return false;
+      }
+      done += static_cast<int>(written);
+    }
+    data += piece;
+    size -= piece;
+  }
+  return true;
+}
+
+// Safe on the control handler's thread: SetConsoleMode only.
+void RestoreInputMode() {
+  if (::InterlockedExchange(&console.rawMode, 0) == 0) return;
+  ::SetConsoleMode(console.input, console.originalInputMode);
+}
+
+void RestoreConsole() {
+  RestoreInputMode();
+  if (console.outputModeChanged) ::SetConsoleMode(console.output, console.originalOutputMode);
+}
+
+// Key events one at a time: no line input, no echo, Ctrl-C as a key.
+void EnterRawMode() {
+  DWORD raw = console.originalInputMode;
+  raw &= ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
+                             ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT);
+  console.rawMode = 1;
+  ::SetConsoleMode(console.input, raw);
+}
+
+bool BreakRequested() { return console.breakRequested != 0; }
+
+// Ends the program from the control handler, the console given back first.
+[[noreturn]] void EndFromHandler(int status, bool resetAttributes) {
+  if (resetAttributes && console.resetAttributes != 0) {
+    DWORD written = 0;
+    ::WriteConsoleW(console.output, L"\x1b[0m", 4, &written, nullptr);
+  }
+  RestoreConsole();
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
+  std::_Exit(status);
+}
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      if (console.readingLine != 0) {
+        // The read comes back and the reader ends the line with a Break. A
+        // stream read is cancelled until the reader has left it.
+        console.breakRequested = 1;
+        if (console.breakEvent != nullptr) ::SetEvent(console.breakEvent);
+        for (int tries = 0; tries < 200 && console.readingLine != 0; ++tries) {
+          if (console.mainThread != nullptr) ::CancelSynchronousIo(console.mainThread);
+          ::Sleep(10);
+        }
+        return TRUE;
+      }
+      EndFromHandler(kExitBreak, true);
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // The window is gone: no more output, the files close with the process.
+      EndFromHandler(kExitHangUp, false);
+    default:
+      return FALSE;
+  }
+}
+
+class ReadingLine {
+ public:
+  ReadingLine() {
+    console.breakRequested = 0;
+    if (console.breakEvent != nullptr) ::ResetEvent(console.breakEvent);
+    console.readingLine = 1;
+  }
+  ~ReadingLine() { console.readingLine = 0; }
+  ReadingLine(const ReadingLine&) = delete;
+  ReadingLine& operator=(const ReadingLine&) = delete;
+};
+
+int ConsoleWidth() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (::GetConsoleScreenBufferInfo(console.output, &info) && info.dwSize.X > 0) return info.dwSize.X;
+  return ConsoleOut::kWidth;
+}
+
+// The next key event, or a Ctrl-C when a break came from elsewhere; false when
+// the console is gone.
+bool NextKeyEvent(ConsoleKeyEvent& event) {
+  const HANDLE waits[2] = {console.input, console.breakEvent};
+  for (;;) {
+    const DWORD count = console.breakEvent != nullptr ? 2 : 1;
+    const DWORD woken = ::WaitForMultipleObjects(count, waits, FALSE, INFINITE);
+    if (woken == WAIT_OBJECT_0 + 1 || BreakRequested()) {
+      event = ConsoleKeyEvent{};
+      event.character = kCtrlC;
+      return true;
+    }
+    if (woken != WAIT_OBJECT_0) return false;
+    INPUT_RECORD record{};
+    DWORD got = 0;
+    if (!::ReadConsoleInputW(console.input, &record, 1, &got)) return false;
+    if (got == 0 || record.EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    event.keyDown = key.bKeyDown != 0;
+    event.repeatCount = key.wRepeatCount;
+    event.virtualKey = key.wVirtualKeyCode;
+    event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
+    event.controlKeys = key.dwControlKeyState;
+    return true;
+  }
+}
+
+// Lines typed on the console, its key events fed to the line editor as the
+// bytes a terminal would send for them.
+class KeyboardLineReader final : public ConsoleIn {
+ public:
+  LineStatus ReadLine(ConsoleOut& out, std::string& line) override {
+    ReadingLine reading;
+    editor_.Begin(out.Column(), ConsoleWidth(), out.Style() == ConsoleStyle::Terminal);
+    translator_ = KeyEventTranslator{};
+    EnterRawMode();
+    out.Flush();  // the prompt shows once keys are taken
+    LineStatus status = LineStatus::EndOfInput;
+    ConsoleKeyEvent event;
+    for (bool done = false; !done && NextKeyEvent(event);) {
+      switch (FeedKeyEvent(editor_, out, translator_, event)) {
+        case EditAction::Enter:
+          status = LineStatus::Complete;
+          done = true;
+          break;
+        case EditAction::Break:
+          status = LineStatus::Break;
+          done = true;
+          break;
+        case EditAction::EndOfInput:
+          status = LineStatus::EndOfInput;
+          done = true;
+          break;
+        case EditAction::None:
+        case EditAction::Refused:
+          break;
+      }
+      out.Flush();
+    }
+    RestoreInputMode();
+    if (status == LineStatus::Complete) {
+      line.assign(editor_.Line());
+      out.WriteLineEnd();
+    }
+    return status;
+  }
+
+ private:
+  LineEditor editor_;
+  KeyEventTranslator translator_;
+};
+
+// Lines from a pipe, a file or a console in its own line mode.
+class StreamInput final : public ConsoleIn {
+ public:
+  StreamInput() : stream_(kStandardInput) { stream_.SetBreakCheck(BreakRequested); }
+
+  LineStatus ReadLine(ConsoleOut& out, std::string& line) override {
+    LineStatus status;
+    {
+      ReadingLine reading;
+      status = stream_.ReadLine(out, line);
+    }
+    if (status == LineStatus::Complete && BreakRequested()) return LineStatus::Break;
+    return status;
+  }
+
+ private:
+  StreamLineReader stream_;
+};
+
+// After "*Break*" on the console: the key wait that lets the text be read.
+void WaitForKey(ConsoleOut& out) {
+  out.WriteLineEnd();
+  out.WriteText("Hit any key to return to system");
+  EnterRawMode();
+  out.Flush();
+  ::Sleep(500);
+  // Only a key pressed after the pause ends the wait.
+  ::FlushConsoleInputBuffer(console.input);
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD got = 0;
+    if (!::ReadConsoleInputW(console.input, &record, 1, &got) || got == 0) break;
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+  }
+  RestoreInputMode();
+  out.WriteLineEnd();
+}
+
+}  // namespace
+
+std::ptrdiff_t ReadStandardStream(int stream, char* buffer, std::size_t size) {
+  const HANDLE handle = StreamHandle(stream);
+  if (handle == INVALID_HANDLE_VALUE) return 0;  // no stream: at its end
+  const DWORD asked = size < 0x40000000 ? static_cast<DWORD>(size) : 0x40000000;
+  DWORD got = 0;
+  if (::ReadFile(handle, buffer, asked, &got, nullptr)) return static_cast<std::ptrdiff_t>(got);
+  switch (::GetLastError()) {
+    case ERROR_BROKEN_PIPE:  // the writer has gone
+    case ERROR_HANDLE_EOF:
+      return 0;
+    case ERROR_OPERATION_ABORTED:  // cancelled by a break
+      errno = EINTR;
+      return -1;
+    default:
+      errno = EIO;
+      return -1;
+  }
+}
+
+bool WriteStandardStream(int stream, const char* data, std::size_t size) {
+  const HANDLE handle = StreamHandle(stream);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (IsConsole(handle)) return WriteConsoleUtf8(handle, data, size);
+  while (size > 0) {
+    const DWORD asked = size < 0x40000000 ? static_cast<DWORD>(size) : 0x40000000;
+    DWORD written = 0;
+    if (!::WriteFile(handle, data, asked, &written, nullptr) || written == 0) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+// A console gets colours whatever TERM says, through its virtual-terminal mode;
+// one that lacks the mode is written without escape sequences.
+ConsoleStyle DetectConsoleStyle() {
+  const HANDLE output = StreamHandle(kStandardOutput);
+  DWORD mode = 0;
+  if (output == INVALID_HANDLE_VALUE || !::GetConsoleMode(output, &mode)) return ConsoleStyle::Stream;
+  console.output = output;
+  console.originalOutputMode = mode;
+  // Wrapping waits for the next character past the last column, as on a terminal.
+  const DWORD wanted = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT |
+                       ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
+  if (!::SetConsoleMode(output, wanted) &&
+      !::SetConsoleMode(output, wanted & ~static_cast<DWORD>(DISABLE_NEWLINE_AUTO_RETURN))) {
+    return ConsoleStyle::TerminalPlain;
+  }
+  console.outputModeChanged = true;
+  SetTerminalRestore(RestoreConsole);
+  return ConsoleStyle::Terminal;
+}
+
+// Handles need no placeholder on Windows: a stream that is missing fails its
+// reads and writes by itself, and no file the program opens can take its place.
+void PrepareStandardStreams() {}
+
+ConsoleIn& OpenProgramInput(ConsoleOut& out) {
+  console.resetAttributes = out.Style() == ConsoleStyle::Terminal ? 1 : 0;
+  const HANDLE input = StreamHandle(kStandardInput);
+  DWORD mode = 0;
+  if (input != INVALID_HANDLE_VALUE && ::GetConsoleMode(input, &mode)) {
+    console.input = input;
+    console.originalInputMode = mode;
+    SetTerminalRestore(RestoreConsole);
+  }
+  console.mainThread = ::OpenThread(THREAD_TERMINATE, FALSE, ::GetCurrentThreadId());
+  console.breakEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  if (console.input != nullptr && out.IsTerminal()) {
+    static KeyboardLineReader keyboard;
+    console.keyboardLine = true;
+    return keyboard;
+  }
+  static StreamInput stream;
+  return stream;
+}
+
+void BreakProgram(ConsoleOut& out) {
+  // Keys typed ahead of the Ctrl-C go with it.
+  if (console.input != nullptr) ::FlushConsoleInputBuffer(console.input);
+  out.WriteRaw("*Break*");
+  if (console.keyboardLine) WaitForKey(out);
+  EndProgram(kExitBreak);
+}
+
+}  // namespace velta
