@@ -1,6 +1,7 @@
 // The Windows console: standard streams as raw bytes, the console's own modes
 // for colours and keys, and the console control events for the break and the
 // closed window.
+#include <io.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -49,8 +50,10 @@ ConsoleState console;
 
 HANDLE StreamHandle(int stream) {
   static constexpr DWORD kStandard[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-  if (stream < 0 || stream > 2) return INVALID_HANDLE_VALUE;
-  const HANDLE handle = ::GetStdHandle(kStandard[stream]);
+  if (stream < 0) return INVALID_HANDLE_VALUE;
+  // Beyond the three standard streams, a descriptor of the C runtime (a test's pipe).
+  const HANDLE handle = stream <= 2 ? ::GetStdHandle(kStandard[stream])
+                                    : reinterpret_cast<HANDLE>(::_get_osfhandle(stream));
   return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
 }
 
