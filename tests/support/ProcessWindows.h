@@ -19,7 +19,9 @@ struct ProgramOptions {
   // Close our end of the program's standard output once this many bytes have
   // come; the input is held back until then.
   std::optional<std::size_t> closeOutputAfter;
-  // Runs once the program has started and before its input is written.
+  // The input waits until the program has written this many bytes; then
+  // beforeInput runs, then the input is written.
+  std::size_t inputAfterOutput = 0;
   std::function<void()> beforeInput;
   int timeoutSeconds = 120;  // then the program is ended and timedOut set
 };

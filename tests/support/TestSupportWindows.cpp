@@ -81,10 +81,11 @@ ProgramResult Run(const std::string& program, const ProgramOptions& options,
     return result;
   }
   CloseHandle(process.hThread);
-  if (options.beforeInput) options.beforeInput();
 
   // The input waits until the output is closed, when a close is asked for.
   std::atomic<bool> outputClosed{!options.closeOutputAfter.has_value()};
+  std::atomic<bool> outputEnded{false};
+  std::atomic<std::size_t> outputBytes{0};
   std::thread errReader([&] {
     char buffer[4096];
     DWORD got = 0;
@@ -102,15 +103,20 @@ ProgramResult Run(const std::string& program, const ProgramOptions& options,
     }
     while (::ReadFile(out.read, buffer, sizeof buffer, &got, nullptr) && got > 0) {
       result.out.append(buffer, got);
+      outputBytes = result.out.size();
       if (options.closeOutputAfter && result.out.size() >= closeAfter) {
         CloseIfOpen(out.read);
         outputClosed = true;
         return;
       }
     }
+    outputEnded = true;
   });
   std::thread writer([&] {
-    while (!outputClosed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!outputClosed || (outputBytes < options.inputAfterOutput && !outputEnded)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (options.beforeInput) options.beforeInput();
     std::size_t sent = 0;
     while (sent < options.input.size()) {
       DWORD wrote = 0;
@@ -130,6 +136,7 @@ ProgramResult Run(const std::string& program, const ProgramOptions& options,
     WaitForSingleObject(process.hProcess, INFINITE);
   }
   outputClosed = true;
+  outputEnded = true;
   writer.join();
   outReader.join();
   errReader.join();
