@@ -141,22 +141,34 @@ TEST(ScannerTest, TokenSequences) {
   }
 }
 
-// Upper-cases a to z, removes every space and keeps every other byte as it is.
+// Upper-cases a to z, removes every space and keeps every other byte as it is,
+// in whole 16-byte blocks while no space has come and byte by byte after one.
 TEST(ScannerTest, NormalisationOfEveryByte) {
-  std::string text;
+  std::string bytes;  // every byte but the space
   std::string expected;
   for (int b = 0; b < 256; ++b) {
-    const char c = static_cast<char>(b);
-    text.push_back(c);
     if (b == ' ') continue;
+    const char c = static_cast<char>(b);
+    bytes.push_back(c);
     expected.push_back(b >= 'a' && b <= 'z' ? static_cast<char>(b - 32) : c);
   }
-  text += "  not(4) + 4  ";
-  expected += "NOT(4)+4";
-  Evaluator ev;
-  ASSERT_TRUE(ev.SetEvalText(text));
-  Evaluate(ev, nullptr, {});
-  EXPECT_EQ(std::string(ev.evalText, static_cast<std::size_t>(ev.evalLength)), expected);
+  const struct {
+    const char* name;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"no space: blocks only", bytes, expected},
+      {"space in the third block", bytes.substr(0, 32) + " " + bytes.substr(32) + "  not(4) + 4  ",
+       expected + "NOT(4)+4"},
+      {"space first: bytes only", " " + bytes, expected},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Evaluator ev;
+    ASSERT_TRUE(ev.SetEvalText(c.text));
+    Evaluate(ev, nullptr, {});
+    EXPECT_EQ(std::string(ev.evalText, static_cast<std::size_t>(ev.evalLength)), c.expected);
+  }
 }
 
 // After Evaluate the scanner stands where the parse stopped: past the whole

@@ -14,7 +14,6 @@
 
 #include "TestSupport.h"
 #include "eval/ExpressionScanner.h"
-#include "search/CandidateGenerator.h"
 
 namespace velta::test {
 namespace {
@@ -151,19 +150,7 @@ TEST(ProbeLines, LongRandomLinesAnswerAsEvaluateDoes) {
 // record of how the candidate space divides; a change in it is a change in what
 // the search can find.
 TEST(ProbeCandidates, EveryCandidateGetsOneAnswer) {
-  std::vector<std::string> texts;
-  texts.reserve(static_cast<std::size_t>(kSolutionSetCount) * kCandidatesPerSet);
-  for (int set = 1; set <= kSolutionSetCount; ++set) {
-    for (int position = 1; position <= kCandidatesPerSet; ++position) {
-      const CandidateIndices in = IndicesOfPosition(position);
-      char evalText[64];
-      std::int16_t evalLength = 0;
-      DisplayText displayText;
-      BuildCandidate(kOperatorAlphabet, set, in.a, in.b, in.c, in.f1, in.f2, in.f3, in.f4, evalText,
-                     evalLength, displayText);
-      texts.emplace_back(evalText, static_cast<std::size_t>(evalLength));
-    }
-  }
+  const std::vector<std::string> texts = CandidateTexts();
   ASSERT_EQ(texts.size(), 544000u);
 
   const std::string out = Probe(Joined(texts)).out;

@@ -15,6 +15,8 @@
 #include <string>
 #include <utility>
 
+#include "TestSupport.h"  // ExecProgram, to start the built program in the child
+
 namespace velta::test {
 
 struct ChildResult {
@@ -131,12 +133,6 @@ inline ChildResult RunChild(const std::function<void()>& body, const ChildOption
   sigaction(SIGPIPE, &previous, nullptr);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
-}
-
-// Replaces the child by the built program; 127 when it cannot be started.
-[[noreturn]] inline void ExecProgram(const char* program) {
-  execl(program, program, static_cast<char*>(nullptr));
-  _exit(127);
 }
 
 }  // namespace velta::test

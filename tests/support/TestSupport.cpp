@@ -11,6 +11,19 @@
 
 namespace velta::test {
 
+void ExecProgram(const char* program) {
+  // Fixed storage: this runs in a freshly forked child.
+  constexpr const char* kEmulator[] = {VELTA_EMULATOR_ARGUMENTS nullptr};
+  constexpr std::size_t kEmulatorCount = sizeof kEmulator / sizeof kEmulator[0] - 1;
+  const char* arguments[kEmulatorCount + 2];
+  for (std::size_t i = 0; i < kEmulatorCount; ++i) arguments[i] = kEmulator[i];
+  arguments[kEmulatorCount] = program;
+  arguments[kEmulatorCount + 1] = nullptr;
+  // execvp looks the emulator up on PATH and takes the program's own path as it is.
+  execvp(arguments[0], const_cast<char* const*>(arguments));
+  _exit(127);
+}
+
 ProcessResult RunProcess(const std::string& program, const std::string& input,
                          const std::string& workDir, const std::vector<std::string>& env) {
   int in[2], out[2], err[2];
@@ -23,8 +36,7 @@ ProcessResult RunProcess(const std::string& program, const std::string& input,
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
     for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    ExecProgram(program.c_str());
   }
   close(in[0]);
   close(out[1]);

@@ -10,7 +10,13 @@ struct ProcessResult {
   int exitStatus = -1;  // exit code, or 128 + signal
 };
 
-// Runs a program with the given bytes as standard input (a pipe), in the given
+// Replaces the calling process by a program of this build, with no arguments,
+// started through the build's emulator when it has one (a cross build:
+// CMAKE_CROSSCOMPILING_EMULATOR). Ends the process with status 127 when the
+// program cannot be started.
+[[noreturn]] void ExecProgram(const char* program);
+
+// Runs a program of this build with the given bytes as standard input (a pipe), in the given
 // directory, with extra environment entries "NAME=value".
 ProcessResult RunProcess(const std::string& program, const std::string& input,
                          const std::string& workDir = "", const std::vector<std::string>& env = {});
@@ -38,5 +44,9 @@ std::string Fixture(const std::string& name);
 
 // Splits bytes at CR LF.
 std::vector<std::string> SplitLines(const std::string& bytes);
+
+// The evaluation texts of all 544,000 candidates of the search, in the visiting
+// order: set 1 to 17, each from position 1 to 32,000.
+std::vector<std::string> CandidateTexts();
 
 }  // namespace velta::test

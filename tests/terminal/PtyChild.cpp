@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "TestSupport.h"
+
 namespace velta::test {
 
 namespace {
@@ -80,7 +82,7 @@ PtyChild::~PtyChild() {
 }
 
 std::function<void()> PtyChild::Program() {
-  return [] { execl(VELTA_BINARY, VELTA_BINARY, static_cast<char*>(nullptr)); };
+  return [] { ExecProgram(VELTA_BINARY); };
 }
 
 void PtyChild::Type(std::string_view keys) {

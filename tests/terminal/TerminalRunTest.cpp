@@ -143,7 +143,7 @@ TEST_P(LineMode, OutputRecordsTheLineOrTheBreak) {
         const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, STDOUT_FILENO);
         close(fd);
-        execl(VELTA_BINARY, VELTA_BINARY, static_cast<char*>(nullptr));
+        ExecProgram(VELTA_BINARY);
       },
       kTerm, dir.Path());
   ASSERT_TRUE(WaitForFile(outPath, kPromptEnd));
