@@ -6,7 +6,10 @@ namespace velta {
 
 namespace {
 
-HANDLE HandleOf(ReportFileHandle file) { return reinterpret_cast<HANDLE>(file); }
+// The seam carries the handle as an integer, as the C runtime's _get_osfhandle does.
+HANDLE HandleOf(ReportFileHandle file) {
+  return reinterpret_cast<HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
+}
 
 // The error code of the call that failed just now, before anything can change it.
 long LastError() { return static_cast<long>(::GetLastError()); }

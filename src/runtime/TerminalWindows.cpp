@@ -46,14 +46,17 @@ struct ConsoleState {
   volatile LONG breakRequested = 0;
   volatile LONG resetAttributes = 0;  // ESC[0m on the way out
 };
-ConsoleState console;
+ConsoleState consoleState;
 
 HANDLE StreamHandle(int stream) {
   static constexpr DWORD kStandard[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   if (stream < 0) return INVALID_HANDLE_VALUE;
-  // Beyond the three standard streams, a descriptor of the C runtime (a test's pipe).
-  const HANDLE handle = stream <= 2 ? ::GetStdHandle(kStandard[stream])
-                                    : reinterpret_cast<HANDLE>(::_get_osfhandle(stream));
+  // Beyond the three standard streams, a descriptor of the C runtime (a test's
+  // pipe), whose handle the runtime gives out as an integer.
+  const HANDLE handle =
+      stream <= 2
+          ? ::GetStdHandle(kStandard[stream])
+          : reinterpret_cast<HANDLE>(::_get_osfhandle(stream));  // NOLINT(performance-no-int-to-ptr)
   return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
 }
 
@@ -90,31 +93,32 @@ bool WriteConsoleUtf8(HANDLE handle, const char* data, std::size_t size) {
 
 // Safe on the control handler's thread: SetConsoleMode only.
 void RestoreInputMode() {
-  if (::InterlockedExchange(&console.rawMode, 0) == 0) return;
-  ::SetConsoleMode(console.input, console.originalInputMode);
+  if (::InterlockedExchange(&consoleState.rawMode, 0) == 0) return;
+  ::SetConsoleMode(consoleState.input, consoleState.originalInputMode);
 }
 
 void RestoreConsole() {
   RestoreInputMode();
-  if (console.outputModeChanged) ::SetConsoleMode(console.output, console.originalOutputMode);
+  if (consoleState.outputModeChanged)
+    ::SetConsoleMode(consoleState.output, consoleState.originalOutputMode);
 }
 
 // Key events one at a time: no line input, no echo, Ctrl-C as a key.
 void EnterRawMode() {
-  DWORD raw = console.originalInputMode;
+  DWORD raw = consoleState.originalInputMode;
   raw &= ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
                              ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT);
-  console.rawMode = 1;
-  ::SetConsoleMode(console.input, raw);
+  consoleState.rawMode = 1;
+  ::SetConsoleMode(consoleState.input, raw);
 }
 
-bool BreakRequested() { return console.breakRequested != 0; }
+bool BreakRequested() { return consoleState.breakRequested != 0; }
 
 // Ends the program from the control handler, the console given back first.
 [[noreturn]] void EndFromHandler(int status, bool resetAttributes) {
-  if (resetAttributes && console.resetAttributes != 0) {
+  if (resetAttributes && consoleState.resetAttributes != 0) {
     DWORD written = 0;
-    ::WriteConsoleW(console.output, L"\x1b[0m", 4, &written, nullptr);
+    ::WriteConsoleW(consoleState.output, L"\x1b[0m", 4, &written, nullptr);
   }
   RestoreConsole();
   ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
@@ -125,13 +129,13 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      if (console.readingLine != 0) {
+      if (consoleState.readingLine != 0) {
         // The read comes back and the reader ends the line with a Break. A
         // stream read is cancelled until the reader has left it.
-        console.breakRequested = 1;
-        if (console.breakEvent != nullptr) ::SetEvent(console.breakEvent);
-        for (int tries = 0; tries < 200 && console.readingLine != 0; ++tries) {
-          if (console.mainThread != nullptr) ::CancelSynchronousIo(console.mainThread);
+        consoleState.breakRequested = 1;
+        if (consoleState.breakEvent != nullptr) ::SetEvent(consoleState.breakEvent);
+        for (int tries = 0; tries < 200 && consoleState.readingLine != 0; ++tries) {
+          if (consoleState.mainThread != nullptr) ::CancelSynchronousIo(consoleState.mainThread);
           ::Sleep(10);
         }
         return TRUE;
@@ -150,27 +154,28 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 class ReadingLine {
  public:
   ReadingLine() {
-    console.breakRequested = 0;
-    if (console.breakEvent != nullptr) ::ResetEvent(console.breakEvent);
-    console.readingLine = 1;
+    consoleState.breakRequested = 0;
+    if (consoleState.breakEvent != nullptr) ::ResetEvent(consoleState.breakEvent);
+    consoleState.readingLine = 1;
   }
-  ~ReadingLine() { console.readingLine = 0; }
+  ~ReadingLine() { consoleState.readingLine = 0; }
   ReadingLine(const ReadingLine&) = delete;
   ReadingLine& operator=(const ReadingLine&) = delete;
 };
 
 int ConsoleWidth() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (::GetConsoleScreenBufferInfo(console.output, &info) && info.dwSize.X > 0) return info.dwSize.X;
+  if (::GetConsoleScreenBufferInfo(consoleState.output, &info) && info.dwSize.X > 0)
+    return info.dwSize.X;
   return ConsoleOut::kWidth;
 }
 
 // The next key event, or a Ctrl-C when a break came from elsewhere; false when
 // the console is gone.
 bool NextKeyEvent(ConsoleKeyEvent& event) {
-  const HANDLE waits[2] = {console.input, console.breakEvent};
+  const HANDLE waits[2] = {consoleState.input, consoleState.breakEvent};
   for (;;) {
-    const DWORD count = console.breakEvent != nullptr ? 2 : 1;
+    const DWORD count = consoleState.breakEvent != nullptr ? 2 : 1;
     const DWORD woken = ::WaitForMultipleObjects(count, waits, FALSE, INFINITE);
     if (woken == WAIT_OBJECT_0 + 1 || BreakRequested()) {
       event = ConsoleKeyEvent{};
@@ -180,7 +185,7 @@ bool NextKeyEvent(ConsoleKeyEvent& event) {
     if (woken != WAIT_OBJECT_0) return false;
     INPUT_RECORD record{};
     DWORD got = 0;
-    if (!::ReadConsoleInputW(console.input, &record, 1, &got)) return false;
+    if (!::ReadConsoleInputW(consoleState.input, &record, 1, &got)) return false;
     if (got == 0 || record.EventType != KEY_EVENT) continue;
     const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
     event.keyDown = key.bKeyDown != 0;
@@ -264,11 +269,11 @@ void WaitForKey(ConsoleOut& out) {
   out.Flush();
   ::Sleep(500);
   // Only a key pressed after the pause ends the wait.
-  ::FlushConsoleInputBuffer(console.input);
+  ::FlushConsoleInputBuffer(consoleState.input);
   for (;;) {
     INPUT_RECORD record{};
     DWORD got = 0;
-    if (!::ReadConsoleInputW(console.input, &record, 1, &got) || got == 0) break;
+    if (!::ReadConsoleInputW(consoleState.input, &record, 1, &got) || got == 0) break;
     if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
   }
   RestoreInputMode();
@@ -316,8 +321,8 @@ ConsoleStyle DetectConsoleStyle() {
   const HANDLE output = StreamHandle(kStandardOutput);
   DWORD mode = 0;
   if (output == INVALID_HANDLE_VALUE || !::GetConsoleMode(output, &mode)) return ConsoleStyle::Stream;
-  console.output = output;
-  console.originalOutputMode = mode;
+  consoleState.output = output;
+  consoleState.originalOutputMode = mode;
   // Wrapping waits for the next character past the last column, as on a terminal.
   const DWORD wanted = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT |
                        ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
@@ -325,7 +330,7 @@ ConsoleStyle DetectConsoleStyle() {
       !::SetConsoleMode(output, wanted & ~static_cast<DWORD>(DISABLE_NEWLINE_AUTO_RETURN))) {
     return ConsoleStyle::TerminalPlain;
   }
-  console.outputModeChanged = true;
+  consoleState.outputModeChanged = true;
   SetTerminalRestore(RestoreConsole);
   return ConsoleStyle::Terminal;
 }
@@ -334,32 +339,32 @@ ConsoleStyle DetectConsoleStyle() {
 // reads and writes by itself, and no file the program opens can take its place.
 void PrepareStandardStreams() {}
 
-ConsoleIn& OpenProgramInput(ConsoleOut& out) {
-  console.resetAttributes = out.Style() == ConsoleStyle::Terminal ? 1 : 0;
+ConsoleIn& OpenProgramInput(ConsoleOut& console) {
+  consoleState.resetAttributes = console.Style() == ConsoleStyle::Terminal ? 1 : 0;
   const HANDLE input = StreamHandle(kStandardInput);
   DWORD mode = 0;
   if (input != INVALID_HANDLE_VALUE && ::GetConsoleMode(input, &mode)) {
-    console.input = input;
-    console.originalInputMode = mode;
+    consoleState.input = input;
+    consoleState.originalInputMode = mode;
     SetTerminalRestore(RestoreConsole);
   }
-  console.mainThread = ::OpenThread(THREAD_TERMINATE, FALSE, ::GetCurrentThreadId());
-  console.breakEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  consoleState.mainThread = ::OpenThread(THREAD_TERMINATE, FALSE, ::GetCurrentThreadId());
+  consoleState.breakEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-  if (console.input != nullptr && out.IsTerminal()) {
+  if (consoleState.input != nullptr && console.IsTerminal()) {
     static KeyboardLineReader keyboard;
-    console.keyboardLine = true;
+    consoleState.keyboardLine = true;
     return keyboard;
   }
   static StreamInput stream;
   return stream;
 }
 
-void BreakProgram(ConsoleOut& out) {
+void BreakProgram(ConsoleOut& console) {
   // Keys typed ahead of the Ctrl-C go with it.
-  if (console.input != nullptr) ::FlushConsoleInputBuffer(console.input);
-  out.WriteRaw("*Break*");
-  if (console.keyboardLine) WaitForKey(out);
+  if (consoleState.input != nullptr) ::FlushConsoleInputBuffer(consoleState.input);
+  console.WriteRaw("*Break*");
+  if (consoleState.keyboardLine) WaitForKey(console);
   EndProgram(kExitBreak);
 }
 
