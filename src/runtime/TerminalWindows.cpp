@@ -1,6 +1,7 @@
 // The Windows console: standard streams as raw bytes, the console's own modes
 // for colours and keys, and the console control events for the break and the
-// closed window.
+// closed window. Every console call goes through ConsoleCalls, which a test
+// can replace.
 #include <io.h>
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "runtime/ConsoleCallsWindows.h"
 #include "runtime/ConsoleOut.h"
 #include "runtime/KeyEvents.h"
 #include "runtime/LineEditor.h"
@@ -48,6 +50,36 @@ struct ConsoleState {
 };
 ConsoleState consoleState;
 
+class RealConsole final : public ConsoleCalls {
+ public:
+  HANDLE StandardHandle(DWORD which) override { return ::GetStdHandle(which); }
+  bool GetMode(HANDLE console, DWORD& mode) override { return ::GetConsoleMode(console, &mode) != 0; }
+  bool SetMode(HANDLE console, DWORD mode) override { return ::SetConsoleMode(console, mode) != 0; }
+  bool Write(HANDLE console, const wchar_t* text, DWORD count, DWORD& written) override {
+    return ::WriteConsoleW(console, text, count, &written, nullptr) != 0;
+  }
+  Input NextRecord(HANDLE console, HANDLE wake, INPUT_RECORD& record) override {
+    const HANDLE waits[2] = {console, wake};
+    const DWORD woken = ::WaitForMultipleObjects(wake != nullptr ? 2 : 1, waits, FALSE, INFINITE);
+    if (woken == WAIT_OBJECT_0 + 1) return Input::Woken;
+    DWORD got = 0;
+    if (woken != WAIT_OBJECT_0 || !::ReadConsoleInputW(console, &record, 1, &got)) return Input::Failed;
+    if (got == 0) record.EventType = 0;  // the wait ended with nothing to read
+    return Input::Record;
+  }
+  void FlushInput(HANDLE console) override { ::FlushConsoleInputBuffer(console); }
+  int Width(HANDLE console) override {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    return ::GetConsoleScreenBufferInfo(console, &info) ? info.dwSize.X : 0;
+  }
+  [[noreturn]] void EndProcess(int status) override {
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
+    std::_Exit(status);
+  }
+};
+RealConsole realConsole;
+ConsoleCalls* consoleCalls = &realConsole;
+
 HANDLE StreamHandle(int stream) {
   static constexpr DWORD kStandard[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   if (stream < 0) return INVALID_HANDLE_VALUE;
@@ -55,14 +87,14 @@ HANDLE StreamHandle(int stream) {
   // pipe), whose handle the runtime gives out as an integer.
   const HANDLE handle =
       stream <= 2
-          ? ::GetStdHandle(kStandard[stream])
+          ? consoleCalls->StandardHandle(kStandard[stream])
           : reinterpret_cast<HANDLE>(::_get_osfhandle(stream));  // NOLINT(performance-no-int-to-ptr)
   return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
 }
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
-  return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
+  return handle != INVALID_HANDLE_VALUE && consoleCalls->GetMode(handle, mode);
 }
 
 // The console shows Unicode: the UTF-8 that ConsoleOut makes of code page 437
@@ -79,7 +111,7 @@ bool WriteConsoleUtf8(HANDLE handle, const char* data, std::size_t size) {
     if (count <= 0) return false;
     for (int done = 0; done < count;) {
       DWORD written = 0;
-      if (!::WriteConsoleW(handle, wide + done, static_cast<DWORD>(count - done), &written, nullptr) ||
+      if (!consoleCalls->Write(handle, wide + done, static_cast<DWORD>(count - done), written) ||
           written == 0) {
         return false;
       }
@@ -91,16 +123,16 @@ bool WriteConsoleUtf8(HANDLE handle, const char* data, std::size_t size) {
   return true;
 }
 
-// Safe on the control handler's thread: SetConsoleMode only.
+// Safe on the control handler's thread: setting the mode only.
 void RestoreInputMode() {
   if (::InterlockedExchange(&consoleState.rawMode, 0) == 0) return;
-  ::SetConsoleMode(consoleState.input, consoleState.originalInputMode);
+  consoleCalls->SetMode(consoleState.input, consoleState.originalInputMode);
 }
 
 void RestoreConsole() {
   RestoreInputMode();
   if (consoleState.outputModeChanged)
-    ::SetConsoleMode(consoleState.output, consoleState.originalOutputMode);
+    consoleCalls->SetMode(consoleState.output, consoleState.originalOutputMode);
 }
 
 // Key events one at a time: no line input, no echo, Ctrl-C as a key.
@@ -109,7 +141,7 @@ void EnterRawMode() {
   raw &= ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
                              ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT);
   consoleState.rawMode = 1;
-  ::SetConsoleMode(consoleState.input, raw);
+  consoleCalls->SetMode(consoleState.input, raw);
 }
 
 bool BreakRequested() { return consoleState.breakRequested != 0; }
@@ -118,14 +150,18 @@ bool BreakRequested() { return consoleState.breakRequested != 0; }
 [[noreturn]] void EndFromHandler(int status, bool resetAttributes) {
   if (resetAttributes && consoleState.resetAttributes != 0) {
     DWORD written = 0;
-    ::WriteConsoleW(consoleState.output, L"\x1b[0m", 4, &written, nullptr);
+    consoleCalls->Write(consoleState.output, L"\x1b[0m", 4, written);
   }
   RestoreConsole();
-  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
-  std::_Exit(status);
+  consoleCalls->EndProcess(status);
+  std::_Exit(status);  // not reached: a virtual call does not carry [[noreturn]]
 }
 
-BOOL WINAPI OnConsoleControl(DWORD event) {
+BOOL WINAPI OnConsoleControl(DWORD event) { return HandleConsoleControl(event); }
+
+}  // namespace
+
+BOOL HandleConsoleControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
@@ -151,6 +187,13 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   }
 }
 
+void UseConsoleCalls(ConsoleCalls& calls) {
+  consoleCalls = &calls;
+  consoleState = ConsoleState{};
+}
+
+namespace {
+
 class ReadingLine {
  public:
   ReadingLine() {
@@ -164,29 +207,24 @@ class ReadingLine {
 };
 
 int ConsoleWidth() {
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (::GetConsoleScreenBufferInfo(consoleState.output, &info) && info.dwSize.X > 0)
-    return info.dwSize.X;
-  return ConsoleOut::kWidth;
+  const int width = consoleCalls->Width(consoleState.output);
+  return width > 0 ? width : ConsoleOut::kWidth;
 }
 
 // The next key event, or a Ctrl-C when a break came from elsewhere; false when
 // the console is gone.
 bool NextKeyEvent(ConsoleKeyEvent& event) {
-  const HANDLE waits[2] = {consoleState.input, consoleState.breakEvent};
   for (;;) {
-    const DWORD count = consoleState.breakEvent != nullptr ? 2 : 1;
-    const DWORD woken = ::WaitForMultipleObjects(count, waits, FALSE, INFINITE);
-    if (woken == WAIT_OBJECT_0 + 1 || BreakRequested()) {
+    INPUT_RECORD record{};
+    const ConsoleCalls::Input got =
+        consoleCalls->NextRecord(consoleState.input, consoleState.breakEvent, record);
+    if (got == ConsoleCalls::Input::Woken || BreakRequested()) {
       event = ConsoleKeyEvent{};
       event.character = kCtrlC;
       return true;
     }
-    if (woken != WAIT_OBJECT_0) return false;
-    INPUT_RECORD record{};
-    DWORD got = 0;
-    if (!::ReadConsoleInputW(consoleState.input, &record, 1, &got)) return false;
-    if (got == 0 || record.EventType != KEY_EVENT) continue;
+    if (got == ConsoleCalls::Input::Failed) return false;
+    if (record.EventType != KEY_EVENT) continue;
     const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
     event.keyDown = key.bKeyDown != 0;
     event.repeatCount = key.wRepeatCount;
@@ -269,11 +307,11 @@ void WaitForKey(ConsoleOut& out) {
   out.Flush();
   ::Sleep(500);
   // Only a key pressed after the pause ends the wait.
-  ::FlushConsoleInputBuffer(consoleState.input);
+  consoleCalls->FlushInput(consoleState.input);
   for (;;) {
     INPUT_RECORD record{};
-    DWORD got = 0;
-    if (!::ReadConsoleInputW(consoleState.input, &record, 1, &got) || got == 0) break;
+    if (consoleCalls->NextRecord(consoleState.input, nullptr, record) != ConsoleCalls::Input::Record)
+      break;
     if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
   }
   RestoreInputMode();
@@ -320,14 +358,15 @@ bool WriteStandardStream(int stream, const char* data, std::size_t size) {
 ConsoleStyle DetectConsoleStyle() {
   const HANDLE output = StreamHandle(kStandardOutput);
   DWORD mode = 0;
-  if (output == INVALID_HANDLE_VALUE || !::GetConsoleMode(output, &mode)) return ConsoleStyle::Stream;
+  if (output == INVALID_HANDLE_VALUE || !consoleCalls->GetMode(output, mode))
+    return ConsoleStyle::Stream;
   consoleState.output = output;
   consoleState.originalOutputMode = mode;
   // Wrapping waits for the next character past the last column, as on a terminal.
   const DWORD wanted = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT |
                        ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
-  if (!::SetConsoleMode(output, wanted) &&
-      !::SetConsoleMode(output, wanted & ~static_cast<DWORD>(DISABLE_NEWLINE_AUTO_RETURN))) {
+  if (!consoleCalls->SetMode(output, wanted) &&
+      !consoleCalls->SetMode(output, wanted & ~static_cast<DWORD>(DISABLE_NEWLINE_AUTO_RETURN))) {
     return ConsoleStyle::TerminalPlain;
   }
   consoleState.outputModeChanged = true;
@@ -343,7 +382,7 @@ ConsoleIn& OpenProgramInput(ConsoleOut& console) {
   consoleState.resetAttributes = console.Style() == ConsoleStyle::Terminal ? 1 : 0;
   const HANDLE input = StreamHandle(kStandardInput);
   DWORD mode = 0;
-  if (input != INVALID_HANDLE_VALUE && ::GetConsoleMode(input, &mode)) {
+  if (input != INVALID_HANDLE_VALUE && consoleCalls->GetMode(input, mode)) {
     consoleState.input = input;
     consoleState.originalInputMode = mode;
     SetTerminalRestore(RestoreConsole);
@@ -362,7 +401,7 @@ ConsoleIn& OpenProgramInput(ConsoleOut& console) {
 
 void BreakProgram(ConsoleOut& console) {
   // Keys typed ahead of the Ctrl-C go with it.
-  if (consoleState.input != nullptr) ::FlushConsoleInputBuffer(consoleState.input);
+  if (consoleState.input != nullptr) consoleCalls->FlushInput(consoleState.input);
   console.WriteRaw("*Break*");
   if (consoleState.keyboardLine) WaitForKey(console);
   EndProgram(kExitBreak);
