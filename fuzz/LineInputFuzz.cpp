@@ -88,7 +88,8 @@ NumeralModel ModelNumeral(std::string_view text) {
   bool point = false;
   for (; pos < text.size(); ++pos) {
     const char c = text[pos];
-    if (IsInnerBlank(c)) continue;
+    // Before the sign, point or first digit only the leading blanks count.
+    if (IsInnerBlank(c) && end != 0) continue;
     if (c == '.' && !point) {
       point = true;
     } else if (IsDigit(c)) {
@@ -100,11 +101,14 @@ NumeralModel ModelNumeral(std::string_view text) {
     end = pos + 1;
   }
   model.mustBeExact = !point;
-  if (pos < text.size() && IsExponentLetter(text[pos]) && pos + 1 < text.size() &&
-      (text[pos + 1] == '+' || text[pos + 1] == '-' || IsDigit(text[pos + 1]))) {
+  // Blanks between the letter and the exponent's sign or first digit are ignored.
+  std::size_t afterLetter = pos + 1;
+  while (afterLetter < text.size() && IsInnerBlank(text[afterLetter])) ++afterLetter;
+  if (pos < text.size() && IsExponentLetter(text[pos]) && afterLetter < text.size() &&
+      (text[afterLetter] == '+' || text[afterLetter] == '-' || IsDigit(text[afterLetter]))) {
     model.mustBeExact = false;
     clean.push_back('e');
-    ++pos;
+    pos = afterLetter;
     if (text[pos] == '+' || text[pos] == '-') clean.push_back(text[pos++]);
     end = pos;
     bool anyExponentDigit = false;

@@ -276,7 +276,8 @@ FaultCode ReadNumeral(const char* text, std::size_t length, double& value, std::
   long decimalExponent = 0;
   while (pos < length) {
     const unsigned char c = static_cast<unsigned char>(text[pos]);
-    if (IsInnerBlank(c)) {
+    // Only once the numeral has begun (a sign, point or digit read) is a CR a blank.
+    if (IsInnerBlank(c) && end != 0) {
       ++pos;
       continue;
     }
@@ -300,13 +301,20 @@ FaultCode ReadNumeral(const char* text, std::size_t length, double& value, std::
       sticky = true;
     }
   }
-  // Exponent: E or D, then at once a sign or a digit.
+  // Exponent: E or D, then, past any blanks, a sign or a digit; otherwise the
+  // letter is no part of the numeral.
   long exponent = 0;
-  if (pos < length && (text[pos] == 'E' || text[pos] == 'e' || text[pos] == 'D' || text[pos] == 'd') &&
-      pos + 1 < length &&
-      (text[pos + 1] == '+' || text[pos + 1] == '-' ||
-       IsDigit(static_cast<unsigned char>(text[pos + 1])))) {
-    ++pos;
+  const bool exponentLetter =
+      pos < length && (text[pos] == 'E' || text[pos] == 'e' || text[pos] == 'D' || text[pos] == 'd');
+  std::size_t exponentStart = pos + 1;
+  while (exponentLetter && exponentStart < length &&
+         IsInnerBlank(static_cast<unsigned char>(text[exponentStart]))) {
+    ++exponentStart;
+  }
+  if (exponentLetter && exponentStart < length &&
+      (text[exponentStart] == '+' || text[exponentStart] == '-' ||
+       IsDigit(static_cast<unsigned char>(text[exponentStart])))) {
+    pos = exponentStart;
     bool exponentNegative = false;
     if (text[pos] == '+' || text[pos] == '-') {
       exponentNegative = text[pos] == '-';

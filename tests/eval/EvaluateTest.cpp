@@ -186,6 +186,8 @@ TEST(EvaluateTest, BlanksBytesAndNumerals) {
       {"4\t4", 44, 0},  // a tab inside a number is part of it
       {"4\t+4", 8, 0},
       {"4+\t4", 4, 0},  // a tab where a token would start ends the scan
+      {"4 +\t4", 4, 0},  // also beside a space, which is removed
+      {"4+zz+4", 8, 0},  // z upper-cased: a word that is passed over
       {"\t4", 0, 0},
       {"4\xfb+4", 8, 0},  // byte 251 after a digit belongs to the number
       {"4+\xfb"

@@ -141,28 +141,31 @@ TEST(ScannerTest, TokenSequences) {
   }
 }
 
-// Upper-cases a to z, removes every space and keeps every other byte as it is,
-// in whole 16-byte blocks while no space has come and byte by byte after one.
+// Upper-cases a to z, removes every space and keeps every other byte as it is:
+// in a text without a space, in one that starts with a space, so that both the
+// 16-byte step and the byte-by-byte way see every byte, and in one whose first
+// space comes in its third block, where the one hands over to the other.
 TEST(ScannerTest, NormalisationOfEveryByte) {
-  std::string bytes;  // every byte but the space
-  std::string expected;
+  std::string bytes;
+  std::string normalised;
   for (int b = 0; b < 256; ++b) {
     if (b == ' ') continue;
     const char c = static_cast<char>(b);
     bytes.push_back(c);
-    expected.push_back(b >= 'a' && b <= 'z' ? static_cast<char>(b - 32) : c);
+    normalised.push_back(b >= 'a' && b <= 'z' ? static_cast<char>(b - 32) : c);
   }
-  const struct {
+  struct Case {
     const char* name;
     std::string text;
     std::string expected;
-  } cases[] = {
-      {"no space: blocks only", bytes, expected},
-      {"space in the third block", bytes.substr(0, 32) + " " + bytes.substr(32) + "  not(4) + 4  ",
-       expected + "NOT(4)+4"},
-      {"space first: bytes only", " " + bytes, expected},
   };
-  for (const auto& c : cases) {
+  const Case cases[] = {
+      {"no space", bytes, normalised},
+      {"space first", " " + bytes + "  not(4) + 4  ", normalised + "NOT(4)+4"},
+      {"space in the third block", bytes.substr(0, 40) + " " + bytes.substr(40) + "  not(4) + 4  ",
+       normalised + "NOT(4)+4"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Evaluator ev;
     ASSERT_TRUE(ev.SetEvalText(c.text));

@@ -82,6 +82,9 @@ TEST(ProbeLines, AnswersEachLineWithBitsAndError) {
       {"no input at all", "", ""},
       {"NUL inside a number token", "4\0+4\n"s, "4020000000000000 0\n"},
       {"NUL where a token starts", std::string(1, '\0') + "4+4\n", "0000000000000000 0\n"},
+      {"tab after the exponent letter", "4E\t44\n", "4931efc659cf7d4c 0\n"},  // 4E44
+      {"tabs after the exponent letter in a function", "SQR(4E\t\t\t44\n",
+       "4490f0cf064dd592 0\n"},  // 2E22
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);

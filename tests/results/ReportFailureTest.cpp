@@ -114,11 +114,13 @@ TEST(ReportFailureTest, ExistingReadOnlyReport) {
 TEST(ReportFailureTest, ReportIsARunningProgram) {
   TempDir dir;
   const std::string busy = dir.File("velta.txt");
-  std::filesystem::copy_file(VELTA_BINARY, busy);
+  // The holder is a copy of a host program: a program of a cross build runs
+  // under an emulator, which only reads its file, so that file is never busy.
+  std::filesystem::copy_file("/bin/cat", busy);
   ASSERT_EQ(chmod(busy.c_str(), 0755), 0);
 
-  // The copy waits at its prompt for as long as we hold its input open. The
-  // started pipe reaches end of file only once the exec has happened.
+  // The copy reads for as long as we hold its input open. The started pipe
+  // reaches end of file only once the exec has happened.
   int input[2], started[2];
   ASSERT_EQ(pipe(input), 0);
   ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
@@ -130,7 +132,8 @@ TEST(ReportFailureTest, ReportIsARunningProgram) {
     dup2(null, 2);
     close(input[1]);
     close(started[0]);
-    ExecProgram(busy.c_str());
+    execl(busy.c_str(), busy.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
   }
   close(input[0]);
   close(started[1]);

@@ -48,6 +48,12 @@ TEST(ParseNumberLineTest, Lines) {
       {"  100  ", kValid, 100.0f},
       {"1E2", kValid, 100.0f},
       {"1 00", kValid, 100.0f},
+      {"25E 0", kValid, 25.0f},  // blanks inside a numeral, after its E or D too
+      {"25 E 0", kValid, 25.0f},
+      {"25E\t0", kValid, 25.0f},
+      {"2.4E 1", kValid, 24.0f},
+      {"25E+ 0", kValid, 25.0f},
+      {"25E+", kValid, 25.0f},
       {"&H64", kValid, 100.0f},
       {"100!", kValid, 100.0f},
       {"100#", kValid, 100.0f},
@@ -64,6 +70,10 @@ TEST(ParseNumberLineTest, Lines) {
       {"1.2.3", kInvalid, 0},
       {"100!!", kInvalid, 0},
       {"100!#", kInvalid, 0},
+      {"25E", kInvalid, 0},  // nothing after the E: the E is no part of the numeral
+      {"25E ", kInvalid, 0},
+      {"25 !", kInvalid, 0},  // the mark follows the numeral at once
+      {"\r25", kInvalid, 0},  // before the numeral a CR is no blank
       {"1E39", kOverflow, 0},  // beyond the single range
       {"3.5E38", kOverflow, 0},
       {"-1E39", kOverflow, 0},

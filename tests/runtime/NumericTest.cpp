@@ -546,6 +546,15 @@ TEST(ReadNumeralTest, Values) {
       {"1E-2", 0.01, fault::kNone, 4},
       {"4E", 4.0, fault::kNone, 1},  // E not followed by a sign or digit ends the numeral
       {"4EX", 4.0, fault::kNone, 1},
+      {"25E ", 25.0, fault::kNone, 2},  // nor by blanks alone
+      {"25E 0", 25.0, fault::kNone, 5},  // blanks after the exponent letter are ignored too
+      {"25 E 0", 25.0, fault::kNone, 6},
+      {"25E\t0", 25.0, fault::kNone, 5},
+      {"2.4E 1", 24.0, fault::kNone, 6},
+      {"4E\t\t\t44", 4e44, fault::kNone, 7},
+      {"2.5D \r\n- \t1", 0.25, fault::kNone, 11},
+      {"25E+ 0", 25.0, fault::kNone, 6},
+      {"25E+", 25.0, fault::kNone, 4},  // a sign without digits: exponent 0
       {"4A", 4.0, fault::kNone, 1},
       {"4!", 4.0, fault::kNone, 1},
       {"2.5", 2.5, fault::kNone, 3},
@@ -575,6 +584,8 @@ TEST(ReadNumeralTest, Values) {
       {"000000000000000000000000000044", 44.0, fault::kNone, 30},
       {"  \t4", 4.0, fault::kNone, 4},  // leading blanks skipped
       {"\n 44", 44.0, fault::kNone, 4},
+      {"\r4", 0.0, fault::kNone, 0},  // a CR is a blank only once the numeral has begun
+      {"-\r4", -4.0, fault::kNone, 3},
       {"", 0.0, fault::kNone, kAny},
       {"abc", 0.0, fault::kNone, 0},
       {"100abc", 100.0, fault::kNone, 3},

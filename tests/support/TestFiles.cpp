@@ -1,6 +1,5 @@
 // The parts of the test support that need no process of their own: scratch
-// directories, files, fixtures and the candidates' texts.
-#include <cstdint>
+// directories, files and fixtures.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +9,6 @@
 #include <system_error>
 
 #include "TestSupport.h"
-#include "search/CandidateGenerator.h"
 
 namespace velta::test {
 
@@ -67,23 +65,6 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
     lines.push_back(bytes.substr(start, end - start));
     start = end + 2;
   }
-}
-
-std::vector<std::string> CandidateTexts() {
-  std::vector<std::string> texts;
-  texts.reserve(static_cast<std::size_t>(kSolutionSetCount) * kCandidatesPerSet);
-  for (int set = 1; set <= kSolutionSetCount; ++set) {
-    for (int position = 1; position <= kCandidatesPerSet; ++position) {
-      const CandidateIndices in = IndicesOfPosition(position);
-      char evalText[64];
-      std::int16_t evalLength = 0;
-      DisplayText displayText;
-      BuildCandidate(kOperatorAlphabet, set, in.a, in.b, in.c, in.f1, in.f2, in.f3, in.f4, evalText,
-                     evalLength, displayText);
-      texts.emplace_back(evalText, static_cast<std::size_t>(evalLength));
-    }
-  }
-  return texts;
 }
 
 }  // namespace velta::test

@@ -53,13 +53,22 @@ TEST(TerminalConsole, CodePage437AsUtf8OneColumnEach) {
   }
 }
 
+struct FitCase {
+  const char* item;
+  bool lineEndFirst;
+};
+
 TEST(TerminalConsole, FitRuleCountsCharactersNotUtf8Bytes) {
-  StringSink sink;
-  ConsoleOut console(sink, ConsoleStyle::Terminal);
-  console.WriteText(std::string(78, static_cast<char>(251)));
-  console.WriteText("abc");  // 78 + 3 does not fit in 80: a line end first
-  console.Flush();
-  EXPECT_EQ(sink.bytes.substr(sink.bytes.size() - 6), "\x9a\r\nabc");
+  // After 78 characters an item of 2 ends at column 80 and fits; one of 3 does not.
+  for (const FitCase c : {FitCase{"ab", false}, FitCase{"abc", true}}) {
+    StringSink sink;
+    ConsoleOut console(sink, ConsoleStyle::Terminal);
+    console.WriteText(std::string(78, static_cast<char>(251)));
+    console.WriteText(c.item);
+    console.Flush();
+    const std::string tail = std::string(c.lineEndFirst ? "\x9a\r\n" : "\x9a") + c.item;
+    EXPECT_EQ(sink.bytes.substr(sink.bytes.size() - tail.size()), tail) << c.item;
+  }
 }
 
 TEST(PlainTerminal, WritesNoEscapeSequence) {
