@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -12,16 +13,30 @@
 
 namespace {
 
+[[noreturn]] void Fail(int error) {
+  char line[160];
+  const int n = std::snprintf(line, sizeof line, "velta-eval: cannot write the answers: %s\n",
+                              std::strerror(error));
+  const std::size_t size = n < 0                                       ? 0
+                           : static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n)
+                                                                       : sizeof line - 1;
+  velta::WriteStandardStream(velta::kStandardError, line, size);
+  std::_Exit(1);
+}
+
 class Output {
  public:
-  ~Output() { Flush(); }
   void Put(std::string_view bytes) {
     if (used_ + bytes.size() > sizeof buffer_) Flush();
     std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
+  // Answers that cannot be written are a failed run: said on standard error,
+  // exit status 1.
   void Flush() {
-    velta::WriteStandardStream(velta::kStandardOutput, buffer_, used_);
+    if (!velta::WriteStandardStream(velta::kStandardOutput, buffer_, used_)) {
+      Fail(errno != 0 ? errno : EIO);
+    }
     used_ = 0;
   }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "results/ReportFile.h"
+#include "runtime/EndSignals.h"
 
 namespace velta {
 
@@ -36,7 +37,12 @@ FaultCode ReportWriteFault(long error, std::size_t stored, std::size_t asked) {
 }
 
 FaultCode CreateReportFile(const char* name, ReportFileHandle& file) {
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Opening a FIFO waits for its reader. A signal that ends the program ends
+  // that wait, and the fault it leaves is never shown.
+  int fd;
+  do {
+    fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR && PendingEndSignal() == 0);
   file = fd;
   return fd < 0 ? ReportCreateFault(errno) : fault::kNone;
 }

@@ -1,13 +1,17 @@
 #include "runtime/ConsoleOut.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
+#include "runtime/EndSignals.h"
 #include "runtime/ProgramEnd.h"
 #include "runtime/StandardStreams.h"
+#include "runtime/StopSignals.h"
 
 namespace velta {
 
@@ -41,7 +45,7 @@ struct ColorCode {
   int palette;
   const char* sgr;
 };
-constexpr ColorCode kForegrounds[] = {{15, "97"}, {14, "93"}, {7, "37"}};
+constexpr ColorCode kForegrounds[] = {{15, "\x1b[97;40m"}, {14, "\x1b[93;40m"}, {7, "\x1b[37;40m"}};
 
 }  // namespace
 
@@ -130,12 +134,29 @@ bool FdSink::WriteBytes(const char* data, std::size_t size) {
   return WriteStandardStream(fd_, data, size);
 }
 
+ConsoleOut::BusySection::BusySection(ConsoleOut& console) : console_(console) {
+  console_.busy_ = console_.busy_ + 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+ConsoleOut::BusySection::~BusySection() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  console_.busy_ = console_.busy_ - 1;
+  if (console_.busy_ == 0) {
+    ActOnPendingEndSignal();
+    ActOnPendingStop();
+  }
+}
+
 ConsoleOut::~ConsoleOut() {
+  const BusySection busy(*this);
   if (!failed_ && used_ > 0) sink_.WriteBytes(buffer_, used_);
+  used_ = 0;
 }
 
 void ConsoleOut::Append(const char* data, std::size_t size) {
   if (failed_) return;
+  const BusySection busy(*this);
   if (used_ + size > sizeof buffer_) {
     Flush();
     if (failed_) return;
@@ -153,12 +174,19 @@ void ConsoleOut::Append(const char* data, std::size_t size) {
 
 void ConsoleOut::Flush() {
   if (failed_ || used_ == 0) return;
-  const std::size_t size = used_;
-  used_ = 0;
-  if (!sink_.WriteBytes(buffer_, size)) {
+  const BusySection busy(*this);
+  if (!sink_.WriteBytes(buffer_, used_)) {
     failed_ = true;
     ConsoleDeviceFault();
   }
+  used_ = 0;
+}
+
+void ConsoleOut::Record(std::string_view bytes) {
+  const std::size_t room = sizeof lineSoFar_ - lineSoFarLength_;
+  const std::size_t n = bytes.size() < room ? bytes.size() : room;
+  std::memcpy(lineSoFar_ + lineSoFarLength_, bytes.data(), n);
+  lineSoFarLength_ += n;
 }
 
 // Bytes as shown: raw on a stream, code page 437 as UTF-8 on a terminal.
@@ -201,11 +229,11 @@ void ConsoleOut::Advance(std::size_t count) {
 void ConsoleOut::SetColor(int foreground, int background) {
   if (style_ != ConsoleStyle::Terminal) return;
   (void)background;  // the program only ever uses background 0
-  for (const ColorCode& code : kForegrounds) {
-    if (code.palette == foreground) {
-      char sequence[16];
-      const int n = std::snprintf(sequence, sizeof sequence, "\x1b[%s;40m", code.sgr);
-      Append(sequence, static_cast<std::size_t>(n));
+  for (int i = 0; i < static_cast<int>(std::size(kForegrounds)); ++i) {
+    if (kForegrounds[i].palette == foreground) {
+      // Set first: a stop that waits for this Append already sends it again.
+      color_ = i;
+      Append(kForegrounds[i].sgr, std::strlen(kForegrounds[i].sgr));
       return;
     }
   }
@@ -217,11 +245,13 @@ void ConsoleOut::ClearScreen() {
     Append(kClear, sizeof kClear - 1);
   }
   column_ = 0;
+  lineSoFarLength_ = 0;
 }
 
 void ConsoleOut::WriteText(std::string_view text) {
   if (text.empty()) return;
   if (column_ > 0 && static_cast<int>(text.size()) > kWidth - column_) WriteLineEnd();
+  Record(text);
   Emit(text);
   Advance(text.size());
 }
@@ -235,11 +265,13 @@ void ConsoleOut::WriteNumber(double value, NumberKind kind) {
 void ConsoleOut::WriteLineEnd() {
   Append("\r\n", 2);
   column_ = 0;
+  lineSoFarLength_ = 0;
   // On a terminal every line is shown as soon as it is complete.
   if (IsTerminal()) Flush();
 }
 
 void ConsoleOut::WriteRaw(std::string_view bytes) {
+  Record(bytes);
   Emit(bytes);
   Advance(bytes.size());
 }
@@ -257,6 +289,19 @@ void ConsoleOut::WriteControl(std::string_view bytes, int columnsBack) {
 void ConsoleOut::Finish() {
   if (style_ == ConsoleStyle::Terminal) Append("\x1b[0m", 4);
   Flush();
+}
+
+void ConsoleOut::FinishOnSignal() {
+  if (failed_) return;
+  if (used_ > 0) sink_.WriteBytes(buffer_, used_);
+  used_ = 0;
+  if (style_ == ConsoleStyle::Terminal) sink_.WriteBytes("\x1b[0m", 4);
+}
+
+void ConsoleOut::ResumeOnSignal() {
+  const int color = color_;
+  if (failed_ || color < 0) return;
+  sink_.WriteBytes(kForegrounds[color].sgr, std::strlen(kForegrounds[color].sgr));
 }
 
 }  // namespace velta

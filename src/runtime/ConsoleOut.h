@@ -1,4 +1,5 @@
 #pragma once
+#include <csignal>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -81,8 +82,21 @@ class ConsoleOut {
   void Flush();
   // The end of the program on this console: the attributes reset, all flushed.
   void Finish();
+  // The same at the end by a signal, safe in its handler: the buffer and the
+  // reset go straight to the sink, and a refusal is passed over. Only while
+  // the console is not Busy.
+  void FinishOnSignal();
+  // True while the buffer is being changed or written out.
+  bool Busy() const { return busy_ != 0; }
+  // After a stop by a signal, which FinishOnSignal gave the terminal back
+  // for: the current colour pair again, straight to the sink. Safe in the
+  // handler, under the same condition.
+  void ResumeOnSignal();
 
   int Column() const { return column_; }
+  // The text written since the last line end (the line editor's prompt), as
+  // far as it fits; the line editor's own moves are not followed.
+  std::string_view LineSoFar() const { return {lineSoFar_, lineSoFarLength_}; }
   ConsoleStyle Style() const { return style_; }
   bool IsTerminal() const { return style_ != ConsoleStyle::Stream; }
 
@@ -90,13 +104,33 @@ class ConsoleOut {
   void Emit(std::string_view bytes);
   void Append(const char* data, std::size_t size);
   void Advance(std::size_t count);
+  void Record(std::string_view bytes);
+
+  // Marks a change or write-out of the buffer. A terminating signal that comes
+  // meanwhile waits until the outermost section ends, so the end by a signal
+  // flushes neither half-copied bytes nor bytes that a write under way has
+  // already sent; then the section lets it act.
+  class BusySection {
+   public:
+    explicit BusySection(ConsoleOut& console);
+    ~BusySection();
+    BusySection(const BusySection&) = delete;
+    BusySection& operator=(const BusySection&) = delete;
+
+   private:
+    ConsoleOut& console_;
+  };
 
   ConsoleSink& sink_;
   ConsoleStyle style_;
   int column_ = 0;  // characters already on the current line
   bool failed_ = false;
+  volatile std::sig_atomic_t color_ = -1;  // the last SetColor's pair, as an index
+  char lineSoFar_[128];
+  std::size_t lineSoFarLength_ = 0;
   char buffer_[8192];
   std::size_t used_ = 0;
+  volatile std::sig_atomic_t busy_ = 0;  // nested BusySections
 };
 
 }  // namespace velta

@@ -1,5 +1,7 @@
 #include "runtime/FaultPolicy.h"
 
+#include <new>
+
 #include "runtime/ConsoleOut.h"
 #include "runtime/ProgramEnd.h"
 
@@ -27,6 +29,12 @@ constexpr FaultEntry kFaultTable[] = {
     {fault::kPathNotFound, "Path not found"},
 };
 
+// No memory for a text (the line typed at the prompt) is fault 7, like no
+// memory for the solution table. It takes the fatal path from inside the
+// failed allocation: an exception could not be counted on, since throwing one
+// needs memory too.
+void NoMemory() { ProgramFaultHandler(fault::kOutOfMemory); }
+
 }  // namespace
 
 const char* FaultName(FaultCode code) {
@@ -36,7 +44,10 @@ const char* FaultName(FaultCode code) {
   return nullptr;
 }
 
-void InstallProgramFaultHandler(ConsoleOut* console) { SetProgramConsole(console); }
+void InstallProgramFaultHandler(ConsoleOut* console) {
+  SetProgramConsole(console);
+  std::set_new_handler(NoMemory);
+}
 
 void ProgramFaultHandler(FaultCode code) {
   if (IsSkippedFault(code)) return;

@@ -30,6 +30,7 @@ class ConsoleOut;
 
 // The handler for faults raised outside every ParsePrimary. It writes the fatal
 // line to the console given here, which is also the one the program ends on.
+// From then on an allocation that fails is fault 7 on the fatal path.
 void InstallProgramFaultHandler(ConsoleOut* console);
 
 // Codes 6, 11 and 5 abandon only the faulting statement: the call returns and

@@ -6,7 +6,8 @@ namespace velta {
 
 namespace {
 
-constexpr char kEscape = 0x1B, kCtrlC = 0x03, kCtrlD = 0x04, kCtrlZ = 0x1A, kDel = 0x7F;
+constexpr char kEscape = 0x1B, kCtrlC = 0x03, kCtrlD = 0x04, kCtrlZ = 0x1A, kCtrlBackslash = 0x1C,
+               kDel = 0x7F;
 
 // Keys without a character, as the final byte of ESC [ ... <letter> or the
 // number of ESC [ <number> ~.
@@ -96,6 +97,9 @@ std::size_t KeyEventTranslator::Translate(const ConsoleKeyEvent& event, bool lin
     if (!lineEmpty) return 0;
     c = kCtrlD;
   }
+  // A console has no job control and no quit key: Ctrl-Z is handled above, and
+  // Ctrl-backslash, which stops or quits a program on a terminal, types nothing.
+  if (c == static_cast<char32_t>(kCtrlBackslash)) return 0;
   std::size_t n = 0;
   // Alt and a character, as a terminal's meta key sends it; AltGr (Ctrl and
   // Alt together) only chooses the character.
@@ -112,8 +116,12 @@ EditAction FeedKeyEvent(LineEditor& editor, ConsoleOut& console, KeyEventTransla
   for (int press = 0; press < presses; ++press) {
     char bytes[kMaxKeyBytes];
     const std::size_t n = translator.Translate(event, editor.Line().empty(), bytes);
-    for (std::size_t i = 0; i < n; ++i) {
-      const EditAction action = editor.Feed(console, static_cast<unsigned char>(bytes[i]));
+    for (std::size_t i = 0; i <= n; ++i) {
+      // A key event is whole: a lone Escape, say, is not the start of a
+      // sequence still on its way.
+      if (i == n && !editor.KeyPending()) break;
+      const EditAction action =
+          i < n ? editor.Feed(console, static_cast<unsigned char>(bytes[i])) : editor.Timeout(console);
       if (action == EditAction::Enter || action == EditAction::Break ||
           action == EditAction::EndOfInput) {
         return action;

@@ -10,162 +10,110 @@ namespace velta {
 
 namespace {
 
-constexpr unsigned char kCtrlA = 0x01, kCtrlB = 0x02, kCtrlC = 0x03, kCtrlD = 0x04, kCtrlE = 0x05,
-                        kCtrlF = 0x06, kCtrlH = 0x08, kEscape = 0x1B, kDel = 0x7F;
-
-template <typename Code, typename Key>
-struct KeyCode {
-  Code code;
-  Key key;
-};
+bool EndsTheLine(EditAction action) {
+  return action != EditAction::None && action != EditAction::Refused;
+}
 
 }  // namespace
 
-void LineEditor::Begin(int startColumn, int width, bool cursorKeys) {
+void LineEditor::Begin(std::string_view prompt, int width, bool cursorKeys) {
+  prompt_.assign(prompt);
   line_.clear();
   cursor_ = 0;
   shown_ = 0;
-  startColumn_ = startColumn;
+  startColumn_ = static_cast<int>(prompt_.size());
   width_ = width > 0 ? width : ConsoleOut::kWidth;
   cursorKeys_ = cursorKeys;
-  // A prompt that fills its last row leaves the cursor waiting to wrap.
-  pendingWrap_ = startColumn_ > 0 && startColumn_ % width_ == 0;
-  escape_ = Escape::None;
-  escapeParameter_ = 0;
+  decoder_ = KeyDecoder{};
+  SetPendingWrap();
+}
+
+// A prompt that fills its last row leaves the cursor waiting to wrap.
+void LineEditor::SetPendingWrap() {
+  const int offset = startColumn_ + static_cast<int>(shown_);
+  pendingWrap_ = offset > 0 && offset % width_ == 0;
 }
 
 EditAction LineEditor::Feed(ConsoleOut& console, unsigned char byte) {
-  return escape_ == Escape::None ? FeedPlain(console, byte) : FeedEscape(console, byte);
+  return Apply(console, decoder_.Feed(byte));
 }
 
-EditAction LineEditor::FeedPlain(ConsoleOut& console, unsigned char byte) {
-  static constexpr KeyCode<unsigned char, Key> kControlKeys[] = {
-      {kCtrlA, Key::Home}, {kCtrlB, Key::Left}, {kCtrlE, Key::End}, {kCtrlF, Key::Right}};
-  switch (byte) {
-    case '\r':
-    case '\n':
+EditAction LineEditor::Timeout(ConsoleOut& console) { return Apply(console, decoder_.Timeout()); }
+
+EditAction LineEditor::Apply(ConsoleOut& console, const DecodedKeys& keys) {
+  EditAction result = EditAction::None;
+  for (int i = 0; i < keys.count; ++i) {
+    const EditAction action = ApplyKey(console, keys.keys[i]);
+    if (EndsTheLine(action)) return action;
+    if (action == EditAction::Refused) result = action;
+  }
+  return result;
+}
+
+EditAction LineEditor::ApplyKey(ConsoleOut& console, KeyCode key) {
+  switch (key.key) {
+    case Key::Character:
+      if (line_.size() >= kMaxLineLength) break;
+      Insert(console, key.character);
+      return EditAction::None;
+    case Key::Foreign:
+      // Only plain characters go into the line: a number never needs more.
+      break;
+    case Key::Enter:
       MoveToEnd(console);
       return EditAction::Enter;
-    case kCtrlC:
+    case Key::Break:
       MoveToEnd(console);
       return EditAction::Break;
-    case kCtrlD:
+    case Key::DeleteOrEndOfInput:
       if (line_.empty()) return EditAction::EndOfInput;
-      DeleteAtCursor(console);
+      Erase(console, cursor_, cursor_ + 1);
       return EditAction::None;
-    case kDel:
-    case kCtrlH:
-      Backspace(console);
+    case Key::Backspace:
+      if (cursor_ > 0) Erase(console, cursor_ - 1, cursor_);
       return EditAction::None;
-    case kEscape:
-      escape_ = Escape::Started;
+    case Key::Delete:
+      Erase(console, cursor_, cursor_ + 1);
       return EditAction::None;
-    default:
-      break;
-  }
-  for (const auto& entry : kControlKeys) {
-    if (entry.code == byte) {
-      ApplyKey(console, entry.key);
-      return EditAction::None;
-    }
-  }
-  if (byte < 0x20) return EditAction::None;
-  // Only plain characters go into the line: a number never needs more, and a
-  // byte from a multi-byte keyboard character would show as something else.
-  if (byte >= 0x80 || line_.size() >= kMaxLineLength) {
-    console.WriteControl("\a");
-    return EditAction::Refused;
-  }
-  Insert(console, static_cast<char>(byte));
-  return EditAction::None;
-}
-
-EditAction LineEditor::FeedEscape(ConsoleOut& console, unsigned char byte) {
-  // ESC [ <letter> and ESC O <letter>, and ESC [ <number> ~ for the keys that
-  // have no letter.
-  static constexpr KeyCode<unsigned char, Key> kLetterKeys[] = {
-      {'D', Key::Left}, {'C', Key::Right}, {'H', Key::Home}, {'F', Key::End}};
-  static constexpr KeyCode<int, Key> kNumberKeys[] = {
-      {1, Key::Home}, {3, Key::Delete}, {4, Key::End}, {7, Key::Home}, {8, Key::End}};
-  const bool isFinal = byte >= 0x40 && byte <= 0x7E;
-  switch (escape_) {
-    case Escape::Started:
-      if (byte == '[' || byte == 'O') {
-        escape_ = byte == '[' ? Escape::Csi : Escape::Ss3;
-        escapeParameter_ = 0;
-        return EditAction::None;
-      }
-      break;
-    case Escape::Csi:
-    case Escape::CsiTail:
-      if (byte >= '0' && byte <= '9') {
-        if (escape_ == Escape::Csi && escapeParameter_ < 1000) {
-          escapeParameter_ = escapeParameter_ * 10 + (byte - '0');
-        }
-        return EditAction::None;
-      }
-      if (byte >= 0x20 && byte <= 0x3F) {
-        // A second parameter (a modifier such as Ctrl) does not change the key.
-        escape_ = Escape::CsiTail;
-        return EditAction::None;
-      }
-      if (isFinal) {
-        escape_ = Escape::None;
-        Key key = Key::Ignored;
-        if (byte == '~') {
-          for (const auto& entry : kNumberKeys) {
-            if (entry.code == escapeParameter_) key = entry.key;
-          }
-        } else {
-          for (const auto& entry : kLetterKeys) {
-            if (entry.code == byte) key = entry.key;
-          }
-        }
-        ApplyKey(console, key);
-        return EditAction::None;
-      }
-      break;
-    case Escape::Ss3:
-      if (isFinal) {
-        escape_ = Escape::None;
-        Key key = Key::Ignored;
-        for (const auto& entry : kLetterKeys) {
-          if (entry.code == byte) key = entry.key;
-        }
-        ApplyKey(console, key);
-        return EditAction::None;
-      }
-      break;
-    case Escape::None:
-      break;
-  }
-  // Not part of a key sequence: the sequence so far is dropped and the byte is
-  // taken on its own, so that Ctrl-C or Enter always works.
-  escape_ = Escape::None;
-  return FeedPlain(console, byte);
-}
-
-void LineEditor::ApplyKey(ConsoleOut& console, Key key) {
-  switch (key) {
     case Key::Left:
       if (cursor_ > 0) MoveBack(console, --cursor_);
-      break;
+      return EditAction::None;
     case Key::Right:
       if (cursor_ < line_.size()) Redraw(console, ++cursor_, 0);
-      break;
+      return EditAction::None;
     case Key::Home:
       cursor_ = 0;
       MoveBack(console, 0);
-      break;
+      return EditAction::None;
     case Key::End:
       MoveToEnd(console);
-      break;
-    case Key::Delete:
-      DeleteAtCursor(console);
-      break;
+      return EditAction::None;
+    case Key::ClearBefore:
+      Erase(console, 0, cursor_);
+      return EditAction::None;
+    case Key::ClearAfter:
+      Erase(console, cursor_, line_.size());
+      return EditAction::None;
+    case Key::DeleteWord: {
+      // The blanks before the cursor and the word before them.
+      std::size_t from = cursor_;
+      while (from > 0 && line_[from - 1] == ' ') --from;
+      while (from > 0 && line_[from - 1] != ' ') --from;
+      Erase(console, from, cursor_);
+      return EditAction::None;
+    }
+    case Key::Redraw:
+      ClearAndReshow(console);
+      return EditAction::None;
+    case Key::Suspend:
+      return EditAction::Suspend;
+    case Key::Quit:
+      return EditAction::Quit;
     case Key::Ignored:
-      break;
+      return EditAction::None;
   }
+  console.WriteControl("\a");
+  return EditAction::Refused;
 }
 
 void LineEditor::Insert(ConsoleOut& console, char c) {
@@ -174,17 +122,15 @@ void LineEditor::Insert(ConsoleOut& console, char c) {
   MoveBack(console, ++cursor_);
 }
 
-void LineEditor::Backspace(ConsoleOut& console) {
-  if (cursor_ == 0) return;
-  MoveBack(console, --cursor_);
-  DeleteAtCursor(console);
-}
-
-void LineEditor::DeleteAtCursor(ConsoleOut& console) {
-  if (cursor_ >= line_.size()) return;
-  line_.erase(cursor_, 1);
-  // The rest moves one to the left; a blank covers the character it leaves.
-  Redraw(console, line_.size(), 1);
+// Removes line_[from, to) with the cursor left at `from`.
+void LineEditor::Erase(ConsoleOut& console, std::size_t from, std::size_t to) {
+  if (to > line_.size()) to = line_.size();
+  if (from >= to) return;
+  cursor_ = from;
+  MoveBack(console, from);
+  line_.erase(from, to - from);
+  // The rest moves to the left; blanks cover the characters it leaves.
+  Redraw(console, line_.size(), static_cast<int>(to - from));
   MoveBack(console, cursor_);
 }
 
@@ -193,14 +139,54 @@ void LineEditor::MoveToEnd(ConsoleOut& console) {
   Redraw(console, cursor_, 0);
 }
 
+void LineEditor::SetWidth(ConsoleOut& console, int width) {
+  if (width <= 0 || width == width_) return;
+  width_ = width;
+  SetPendingWrap();
+  if (!pendingWrap_) return;
+  // Reflowed to the new width the cursor falls on a row end, where terminals
+  // differ on whether it waits to wrap. Writing the next character (or a
+  // blank) brings every terminal to the same cell after it.
+  if (shown_ < line_.size()) {
+    Redraw(console, shown_ + 1, 0);
+  } else {
+    Redraw(console, shown_, 1);
+  }
+  MoveBack(console, cursor_);
+}
+
+void LineEditor::ParkAtEnd(ConsoleOut& console) { Redraw(console, line_.size(), 0); }
+
+void LineEditor::Reshow(ConsoleOut& console, int width) {
+  if (width > 0) width_ = width;
+  // The cursor's row is taken from its start, cleared where that can be done.
+  console.WriteControl(cursorKeys_ ? "\r\x1b[J" : "\r", console.Column());
+  console.WriteRaw(prompt_);
+  shown_ = 0;
+  SetPendingWrap();
+  Redraw(console, line_.size(), 0);
+  MoveBack(console, cursor_);
+}
+
+void LineEditor::ClearAndReshow(ConsoleOut& console) {
+  if (cursorKeys_) {
+    console.WriteControl("\x1b[H\x1b[2J");
+  } else {
+    // No clearing without escape sequences: the line again on the next row.
+    ParkAtEnd(console);
+    console.WriteLineEnd();
+  }
+  Reshow(console, width_);
+}
+
 void LineEditor::Redraw(ConsoleOut& console, std::size_t end, int blanks) {
   const std::size_t from = shown_;
   if (end > from) console.WriteRaw(std::string_view(line_).substr(from, end - from));
-  for (int i = 0; i < blanks; ++i) console.WriteRaw(" ");
+  if (blanks > 0) console.WriteRaw(std::string(static_cast<std::size_t>(blanks), ' '));
   shown_ = end + static_cast<std::size_t>(blanks);
   // A character written into the last column leaves the cursor there until the
   // next character wraps it.
-  if (shown_ > from) pendingWrap_ = (startColumn_ + static_cast<int>(shown_)) % width_ == 0;
+  if (shown_ > from) SetPendingWrap();
 }
 
 void LineEditor::MoveBack(ConsoleOut& console, std::size_t target) {
@@ -216,32 +202,33 @@ void LineEditor::MoveBack(ConsoleOut& console, std::size_t target) {
   }
   const int targetRow = there / width_;
   const int targetColumn = there % width_;
-  if (targetRow == row && targetColumn == column && target > 0) {
-    // The same cell, but the cursor waits to wrap: step back and rewrite the
-    // character before, which leaves it on the cell without the wrap.
-    console.WriteControl("\b", back + 1);
-    console.WriteRaw(std::string_view(line_).substr(target - 1, 1));
-  } else {
-    std::string sequence;
+  if (!pendingWrap_ && targetRow == row) {
+    console.WriteControl(std::string(static_cast<std::size_t>(column - targetColumn), '\b'), back);
+  } else if (cursorKeys_) {
+    // To the start of the row, up to the target's row, then along it.
+    std::string sequence = "\r";
     char moves[32];
-    if (targetRow == row && targetColumn < column) {
-      sequence.assign(static_cast<std::size_t>(column - targetColumn), '\b');
-    } else if (cursorKeys_) {
-      // To the start of the row, up to the target's row, then along it.
-      sequence = "\r";
-      if (targetRow < row) {
-        std::snprintf(moves, sizeof moves, "\x1b[%dA", row - targetRow);
-        sequence += moves;
-      }
-      if (targetColumn > 0) {
-        std::snprintf(moves, sizeof moves, "\x1b[%dC", targetColumn);
-        sequence += moves;
-      }
-    } else {
-      // No way up without cursor keys: as far left as this row goes.
-      sequence.assign(static_cast<std::size_t>(column), '\b');
+    if (targetRow < row) {
+      std::snprintf(moves, sizeof moves, "\x1b[%dA", row - targetRow);
+      sequence += moves;
+    }
+    if (targetColumn > 0) {
+      std::snprintf(moves, sizeof moves, "\x1b[%dC", targetColumn);
+      sequence += moves;
     }
     console.WriteControl(sequence, back);
+  } else {
+    // To the start of the row and along it by rewriting what is there; a row
+    // above is out of reach.
+    std::string rewrite;
+    if (targetRow == row) {
+      for (int at = row * width_; at < there; ++at) {
+        rewrite += at < startColumn_ ? prompt_[static_cast<std::size_t>(at)]
+                                     : line_[static_cast<std::size_t>(at - startColumn_)];
+      }
+    }
+    console.WriteControl("\r", back + static_cast<int>(rewrite.size()));
+    console.WriteRaw(rewrite);
   }
   shown_ = target;
   pendingWrap_ = false;

@@ -16,7 +16,7 @@ LineStatus StreamLineReader::ReadLine(ConsoleOut& console, std::string& line) {
   for (;;) {
     if (next_ == size_) {
       if (ended_) break;
-      if (breakCheck_ != nullptr && breakCheck_()) {
+      if (inputWait_ != nullptr && !inputWait_(fd_)) {
         // What was read of the line stays on the screen, "*Break*" after it.
         if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
         console.WriteRaw(line);

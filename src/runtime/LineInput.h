@@ -19,9 +19,10 @@ class ConsoleIn {
   virtual LineStatus ReadLine(ConsoleOut& console, std::string& line) = 0;
 };
 
-// Asked before every read and after an interrupted one: true ends the line
-// with Break (Ctrl-C while the line was being read).
-using BreakCheck = bool (*)();
+// Called before every read of the descriptor: waits until it can be read and
+// returns true, or returns false to end the line with Break (Ctrl-C while the
+// line was being read).
+using InputWait = bool (*)(int fd);
 
 // A line from a descriptor that is not a raw terminal: up to LF, a CR before the
 // LF dropped, at most 255 bytes kept; the line is echoed as if it were typed.
@@ -29,11 +30,11 @@ class StreamLineReader : public ConsoleIn {
  public:
   explicit StreamLineReader(int fd) : fd_(fd) {}
   LineStatus ReadLine(ConsoleOut& console, std::string& line) override;
-  void SetBreakCheck(BreakCheck check) { breakCheck_ = check; }
+  void SetInputWait(InputWait wait) { inputWait_ = wait; }
 
  private:
   int fd_;
-  BreakCheck breakCheck_ = nullptr;
+  InputWait inputWait_ = nullptr;
   char buffer_[512];
   std::size_t size_ = 0;
   std::size_t next_ = 0;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "runtime/ConsoleOut.h"
+#include "runtime/EndSignals.h"
 #include "runtime/StandardStreams.h"
 
 namespace velta {
@@ -22,6 +23,11 @@ void RestoreTerminal() {
   if (terminalRestore != nullptr) terminalRestore();
 }
 
+void GiveTerminalBack() {
+  RestoreTerminal();
+  if (programConsole != nullptr) programConsole->FinishOnSignal();
+}
+
 void EndProgram(int status) {
   if (!ending && programConsole != nullptr) {
     ending = true;
@@ -32,6 +38,9 @@ void EndProgram(int status) {
 }
 
 void ConsoleDeviceFault() {
+  // The console failed under a signal that ends the program (a terminal that
+  // hung up, say): the end is the signal's.
+  if (const int signal = PendingEndSignal()) EndBySignal(signal);
   static constexpr char kLine[] = "Fatal error  57 \r\n";
   WriteStandardStream(kStandardError, kLine, sizeof kLine - 1);
   RestoreTerminal();

@@ -17,6 +17,12 @@ using TerminalRestoreFn = void (*)();
 void SetTerminalRestore(TerminalRestoreFn restore);
 void RestoreTerminal();
 
+// What the program leaves to whoever has the terminal next, at an end by a
+// signal or at a stop: the input mode, everything the console holds written
+// out, the attributes reset. Safe in a signal handler while the console is
+// not busy.
+void GiveTerminalBack();
+
 // Flushes and resets the console, restores the terminal and ends the process.
 [[noreturn]] void EndProgram(int status);
 

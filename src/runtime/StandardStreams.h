@@ -13,8 +13,8 @@ constexpr int kStandardError = 2;
 // break interrupted the read, so the caller looks at the break before reading on.
 std::ptrdiff_t ReadStandardStream(int stream, char* buffer, std::size_t size);
 
-// Writes every byte to a standard stream, untranslated; false when the device
-// refuses them.
+// Writes every byte to a standard stream, untranslated; false, with errno set,
+// when the device refuses them.
 bool WriteStandardStream(int stream, const char* data, std::size_t size);
 
 }  // namespace velta

@@ -1,8 +1,10 @@
 #include "runtime/Terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,16 +12,21 @@
 #include <ctime>
 
 #include "runtime/ConsoleOut.h"
+#include "runtime/EndSignals.h"
+#include "runtime/KeyDecoder.h"
 #include "runtime/LineEditor.h"
 #include "runtime/LineInput.h"
 #include "runtime/ProgramEnd.h"
+#include "runtime/StopSignals.h"
 
 namespace velta {
 
 namespace {
 
 constexpr unsigned char kCtrlC = 0x03;
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The bytes of one key sequence arrive together; after a pause this long what
+// has come of a sequence is taken as the whole key.
+constexpr int kKeyGapMs = 50;
 
 // The terminal as the signal handlers see it. The descriptor and the original
 // mode are set before any handler is installed; the rest are single flags.
@@ -27,77 +34,84 @@ struct TerminalState {
   int inputFd = -1;  // standard input, when it is a terminal
   termios originalMode{};
   bool keyboardLine = false;  // the line editor reads the lines
-  volatile sig_atomic_t rawMode = 0;
-  volatile sig_atomic_t readingLine = 0;
-  volatile sig_atomic_t breakRequested = 0;
-  volatile sig_atomic_t resetAttributes = 0;  // ESC[0m on the way out
+  bool stopHandled = false;  // SIGTSTP gives the terminal back and stops
+  volatile sig_atomic_t rawWanted = 0;  // the program reads keys one at a time
+  volatile sig_atomic_t rawApplied = 0;  // and the terminal is in that mode now
 };
 TerminalState terminal;
 
-// Safe in a signal handler: tcsetattr only.
+// Safe in a signal handler: tcsetattr only. The terminal's own mode, for an
+// end or a stop; raw mode stays wanted, for the continue.
 void RestoreInputMode() {
-  if (terminal.rawMode == 0) return;
+  if (terminal.rawApplied == 0) return;
   ::tcsetattr(terminal.inputFd, TCSANOW, &terminal.originalMode);
-  terminal.rawMode = 0;
+  terminal.rawApplied = 0;
 }
 
 // Keys one at a time, no echo, Ctrl-C and Ctrl-S as plain bytes. Output
-// processing stays as it was: the console writes its own CR LF.
-void EnterRawMode() {
+// processing stays as it was: the console writes its own CR LF. Marked
+// applied before it is: a stop in between then gives the mode back.
+void ApplyRawMode() {
   termios raw = terminal.originalMode;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  terminal.rawMode = 1;
+  terminal.rawApplied = 1;
   ::tcsetattr(terminal.inputFd, TCSANOW, &raw);
 }
 
-bool BreakRequested() { return terminal.breakRequested != 0; }
+void EnterRawMode() {
+  terminal.rawWanted = 1;
+  ApplyRawMode();
+}
 
-void EndOnSignal(int signal) {
-  if (signal == SIGINT && terminal.readingLine != 0) {
-    // The interrupted read returns and the reader ends the line with a Break.
-    terminal.breakRequested = 1;
-    return;
-  }
+void LeaveRawMode() {
+  terminal.rawWanted = 0;
   RestoreInputMode();
-  // A terminal that hung up takes no more output.
-  if (signal != SIGHUP && terminal.resetAttributes != 0) {
-    const ssize_t ignored = ::write(STDOUT_FILENO, "\x1b[0m", 4);
-    (void)ignored;
-  }
-  ::_exit(128 + signal);  // 130 for Ctrl-C
 }
 
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = EndOnSignal;
-  ::sigemptyset(&action.sa_mask);
-  for (const int signal : kEndSignals) ::sigaddset(&action.sa_mask, signal);
-  // No SA_RESTART: a read interrupted by Ctrl-C must come back to the reader.
-  action.sa_flags = 0;
-  for (const int signal : kEndSignals) {
-    struct sigaction previous {};
-    ::sigaction(signal, nullptr, &previous);
-    // A signal ignored by whoever started the program (nohup) stays ignored.
-    if (previous.sa_handler == SIG_IGN) continue;
-    ::sigaction(signal, &action, nullptr);
-  }
+// Safe in a signal handler: after a stop, raw mode again where it was.
+void ResumeInputMode() {
+  if (terminal.rawWanted != 0) ApplyRawMode();
 }
 
-// The time in which a line is being read: a SIGINT there is a Break for the
-// reader rather than an immediate end.
-class ReadingLine {
+enum class Input { Byte, Timeout, Interrupted, Gone };
+
+// SIGINT and SIGCONT held back except while the line reader waits for a key,
+// so that one that comes while a key is being handled is seen before the next
+// wait rather than after the next key.
+class HeldSignals {
  public:
-  ReadingLine() {
-    terminal.breakRequested = 0;
-    terminal.readingLine = 1;
+  HeldSignals() {
+    sigset_t held;
+    ::sigemptyset(&held);
+    ::sigaddset(&held, SIGINT);
+    ::sigaddset(&held, SIGCONT);
+    ::sigprocmask(SIG_BLOCK, &held, &open_);
   }
-  ~ReadingLine() { terminal.readingLine = 0; }
-  ReadingLine(const ReadingLine&) = delete;
-  ReadingLine& operator=(const ReadingLine&) = delete;
+  ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &open_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+  const sigset_t& Open() const { return open_; }
+
+ private:
+  sigset_t open_;
 };
+
+// One byte of the terminal's input, waiting at most `timeoutMs` (-1: no
+// limit) with the signal mask `open`.
+Input ReadInputByte(int fd, int timeoutMs, unsigned char& byte, const sigset_t& open) {
+  if (BreakRequested() || ContinuedSince()) return Input::Interrupted;
+  pollfd ready{fd, POLLIN, 0};
+  const timespec gap{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+  const int n = ::ppoll(&ready, 1, timeoutMs < 0 ? nullptr : &gap, &open);
+  if (n < 0) return errno == EINTR ? Input::Interrupted : Input::Gone;
+  if (n == 0) return Input::Timeout;
+  const ssize_t got = ::read(fd, &byte, 1);
+  if (got == 1) return Input::Byte;
+  return got < 0 && errno == EINTR ? Input::Interrupted : Input::Gone;
+}
 
 int TerminalWidth() {
   winsize size{};
@@ -112,20 +126,33 @@ class KeyboardLineReader final : public ConsoleIn {
 
   LineStatus ReadLine(ConsoleOut& console, std::string& line) override {
     ReadingLine reading;
-    editor_.Begin(console.Column(), TerminalWidth(), console.Style() == ConsoleStyle::Terminal);
+    const HeldSignals held;
+    TakeContinued();
+    editor_.Begin(console.LineSoFar(), TerminalWidth(), console.Style() == ConsoleStyle::Terminal);
     EnterRawMode();
     console.Flush();  // the prompt shows once keys are taken
     LineStatus status = LineStatus::EndOfInput;
     for (bool done = false; !done;) {
       unsigned char byte = 0;
-      const ssize_t got = ::read(fd_, &byte, 1);
-      if (got < 0 && errno == EINTR) {
-        if (!BreakRequested()) continue;
-        byte = kCtrlC;  // a SIGINT from elsewhere counts as the key
-      } else if (got <= 0) {
-        break;  // the terminal is gone
+      const Input input = ReadInputByte(fd_, editor_.KeyPending() ? kKeyGapMs : -1, byte, held.Open());
+      if (input == Input::Gone) break;  // the terminal is gone
+      if (input == Input::Interrupted && !BreakRequested()) {
+        // Stopped and continued by a signal from elsewhere, not by Ctrl-Z.
+        if (TakeContinued()) editor_.Reshow(console, TerminalWidth());
+        console.Flush();
+        continue;
       }
-      switch (editor_.Feed(console, byte)) {
+      // The window may have been resized since the last key.
+      editor_.SetWidth(console, TerminalWidth());
+      EditAction action = EditAction::None;
+      if (input == Input::Timeout) {
+        action = editor_.Timeout(console);
+      } else if (input == Input::Byte) {
+        action = editor_.Feed(console, byte);
+      } else {
+        action = editor_.Feed(console, kCtrlC);  // a SIGINT from elsewhere counts as the key
+      }
+      switch (action) {
         case EditAction::Enter:
           status = LineStatus::Complete;
           done = true;
@@ -138,13 +165,23 @@ class KeyboardLineReader final : public ConsoleIn {
           status = LineStatus::EndOfInput;
           done = true;
           break;
+        case EditAction::Suspend:
+          Suspend(console, held);
+          break;
+        case EditAction::Quit:
+          // Ended as the quit signal ends it, unless that is ignored.
+          editor_.ParkAtEnd(console);
+          console.Flush();
+          ::kill(0, SIGQUIT);
+          editor_.ReturnToCursor(console);
+          break;
         case EditAction::None:
         case EditAction::Refused:
           break;
       }
       console.Flush();
     }
-    RestoreInputMode();
+    LeaveRawMode();
     if (status == LineStatus::Complete) {
       line.assign(editor_.Line());
       console.WriteLineEnd();
@@ -153,15 +190,60 @@ class KeyboardLineReader final : public ConsoleIn {
   }
 
  private:
+  // Ctrl-Z: stops the program's process group as the terminal itself would,
+  // with the cursor after the line for the shell's message; the prompt and the
+  // line come back on the row where the shell leaves the cursor.
+  void Suspend(ConsoleOut& console, const HeldSignals& held) {
+    if (!terminal.stopHandled) return;
+    editor_.ParkAtEnd(console);
+    console.Flush();
+    TakeContinued();
+    // SIGCONT let in, to tell a stop that was continued from one that never
+    // happened (a process group with no shell to continue it).
+    sigset_t holding;
+    ::sigprocmask(SIG_SETMASK, &held.Open(), &holding);
+    ::kill(0, SIGTSTP);
+    ::sigprocmask(SIG_SETMASK, &holding, nullptr);
+    if (TakeContinued()) {
+      editor_.Reshow(console, TerminalWidth());
+    } else {
+      editor_.ReturnToCursor(console);
+    }
+  }
+
   int fd_;
   LineEditor editor_;
 };
+
+// Waits until the stream can be read, or failing that for a Break. SIGINT is
+// let in only while asleep, so that one just before the wait is seen here
+// rather than after the next input.
+bool WaitForStreamInput(int fd) {
+  sigset_t interrupt;
+  sigset_t open;
+  ::sigemptyset(&interrupt);
+  ::sigaddset(&interrupt, SIGINT);
+  ::sigprocmask(SIG_BLOCK, &interrupt, &open);
+  bool readable = false;
+  while (!BreakRequested()) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(fd, &ready);
+    // Ready, or failing: the read that follows tells which.
+    if (::pselect(fd + 1, &ready, nullptr, nullptr, nullptr, &open) >= 0 || errno != EINTR) {
+      readable = true;
+      break;
+    }
+  }
+  ::sigprocmask(SIG_SETMASK, &open, nullptr);
+  return readable;
+}
 
 // Lines from a pipe, a file or a terminal in its own line mode; Ctrl-C while
 // one is read ends it with a Break.
 class StreamInput final : public ConsoleIn {
  public:
-  explicit StreamInput(int fd) : stream_(fd) { stream_.SetBreakCheck(BreakRequested); }
+  explicit StreamInput(int fd) : stream_(fd) { stream_.SetInputWait(WaitForStreamInput); }
 
   LineStatus ReadLine(ConsoleOut& console, std::string& line) override {
     LineStatus status;
@@ -169,8 +251,9 @@ class StreamInput final : public ConsoleIn {
       ReadingLine reading;
       status = stream_.ReadLine(console, line);
     }
-    // A Ctrl-C that came while the line was being echoed still counts.
-    if (status == LineStatus::Complete && BreakRequested()) return LineStatus::Break;
+    // A Ctrl-C that came while the line was being echoed, or together with
+    // the end of the input, still counts.
+    if (status != LineStatus::Break && BreakRequested()) return LineStatus::Break;
     return status;
   }
 
@@ -193,10 +276,21 @@ void WaitForKey(ConsoleOut& console) {
   Pause(500'000'000);
   // Only a key pressed after the pause ends the wait.
   ::tcflush(terminal.inputFd, TCIFLUSH);
-  unsigned char key = 0;
-  while (::read(terminal.inputFd, &key, 1) < 0 && errno == EINTR) {
+  // One whole key, an escape sequence or a UTF-8 character with all its bytes.
+  KeyDecoder decoder;
+  sigset_t open;
+  ::sigprocmask(SIG_SETMASK, nullptr, &open);
+  for (;;) {
+    unsigned char byte = 0;
+    TakeContinued();
+    const Input input = ReadInputByte(terminal.inputFd, decoder.Pending() ? kKeyGapMs : -1, byte, open);
+    if (input == Input::Gone) break;
+    if (input == Input::Interrupted) continue;
+    if ((input == Input::Byte ? decoder.Feed(byte) : decoder.Timeout()).count > 0) break;
   }
-  RestoreInputMode();
+  // Nothing typed with it is left for the shell to read.
+  ::tcflush(terminal.inputFd, TCIFLUSH);
+  LeaveRawMode();
   console.WriteLineEnd();
 }
 
@@ -217,12 +311,15 @@ void PrepareStandardStreams() {
 }
 
 ConsoleIn& OpenProgramInput(ConsoleOut& console) {
-  terminal.resetAttributes = console.Style() == ConsoleStyle::Terminal ? 1 : 0;
   if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &terminal.originalMode) == 0) {
     terminal.inputFd = STDIN_FILENO;
     SetTerminalRestore(RestoreInputMode);
   }
-  InstallSignalHandlers();
+  InstallEndSignalHandlers();
+  // Nothing to give back at a stop when neither stream is a terminal.
+  if (terminal.inputFd >= 0 || console.IsTerminal()) {
+    terminal.stopHandled = InstallStopHandlers(ResumeInputMode);
+  }
   if (terminal.inputFd >= 0 && console.IsTerminal()) {
     static KeyboardLineReader keyboard(STDIN_FILENO);
     terminal.keyboardLine = true;
@@ -236,6 +333,8 @@ void BreakProgram(ConsoleOut& console) {
   // Keys typed ahead of the Ctrl-C go with it.
   if (terminal.inputFd >= 0) ::tcflush(terminal.inputFd, TCIFLUSH);
   console.WriteRaw("*Break*");
+  // A Break that came as SIGINT, not as a key, ends by that signal.
+  if (BreakRequested()) EndBySignal(SIGINT);
   if (terminal.keyboardLine) WaitForKey(console);
   EndProgram(kExitBreak);
 }

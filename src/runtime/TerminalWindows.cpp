@@ -11,11 +11,13 @@
 
 #include "runtime/ConsoleCallsWindows.h"
 #include "runtime/ConsoleOut.h"
+#include "runtime/EndSignals.h"
 #include "runtime/KeyEvents.h"
 #include "runtime/LineEditor.h"
 #include "runtime/LineInput.h"
 #include "runtime/ProgramEnd.h"
 #include "runtime/StandardStreams.h"
+#include "runtime/StopSignals.h"
 #include "runtime/Terminal.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
@@ -47,6 +49,7 @@ struct ConsoleState {
   volatile LONG readingLine = 0;
   volatile LONG breakRequested = 0;
   volatile LONG resetAttributes = 0;  // ESC[0m on the way out
+  volatile LONG endHolds = 0;  // EndSignalHold: the report is being written
 };
 ConsoleState consoleState;
 
@@ -144,10 +147,11 @@ void EnterRawMode() {
   consoleCalls->SetMode(consoleState.input, raw);
 }
 
-bool BreakRequested() { return consoleState.breakRequested != 0; }
-
 // Ends the program from the control handler, the console given back first.
+// A report being written is finished first, within the few seconds that the
+// system gives a closing console's program.
 [[noreturn]] void EndFromHandler(int status, bool resetAttributes) {
+  for (int tries = 0; tries < 400 && consoleState.endHolds != 0; ++tries) ::Sleep(10);
   if (resetAttributes && consoleState.resetAttributes != 0) {
     DWORD written = 0;
     consoleCalls->Write(consoleState.output, L"\x1b[0m", 4, written);
@@ -187,24 +191,33 @@ BOOL HandleConsoleControl(DWORD event) {
   }
 }
 
+// The console's control events stand for the terminating signals here: they
+// end the program from the handler's thread, so no end ever waits for the
+// main thread, and a stop does not exist.
+ReadingLine::ReadingLine() {
+  consoleState.breakRequested = 0;
+  if (consoleState.breakEvent != nullptr) ::ResetEvent(consoleState.breakEvent);
+  consoleState.readingLine = 1;
+}
+ReadingLine::~ReadingLine() { consoleState.readingLine = 0; }
+bool BreakRequested() { return consoleState.breakRequested != 0; }
+
+EndSignalHold::EndSignalHold() { ::InterlockedIncrement(&consoleState.endHolds); }
+EndSignalHold::~EndSignalHold() { ::InterlockedDecrement(&consoleState.endHolds); }
+int PendingEndSignal() { return 0; }
+void ActOnPendingEndSignal() {}
+void ActOnPendingStop() {}
+void EndBySignal(int signal) {
+  GiveTerminalBack();
+  std::_Exit(128 + signal);
+}
+
 void UseConsoleCalls(ConsoleCalls& calls) {
   consoleCalls = &calls;
   consoleState = ConsoleState{};
 }
 
 namespace {
-
-class ReadingLine {
- public:
-  ReadingLine() {
-    consoleState.breakRequested = 0;
-    if (consoleState.breakEvent != nullptr) ::ResetEvent(consoleState.breakEvent);
-    consoleState.readingLine = 1;
-  }
-  ~ReadingLine() { consoleState.readingLine = 0; }
-  ReadingLine(const ReadingLine&) = delete;
-  ReadingLine& operator=(const ReadingLine&) = delete;
-};
 
 int ConsoleWidth() {
   const int width = consoleCalls->Width(consoleState.output);
@@ -241,7 +254,7 @@ class KeyboardLineReader final : public ConsoleIn {
  public:
   LineStatus ReadLine(ConsoleOut& out, std::string& line) override {
     ReadingLine reading;
-    editor_.Begin(out.Column(), ConsoleWidth(), out.Style() == ConsoleStyle::Terminal);
+    editor_.Begin(out.LineSoFar(), ConsoleWidth(), out.Style() == ConsoleStyle::Terminal);
     translator_ = KeyEventTranslator{};
     EnterRawMode();
     out.Flush();  // the prompt shows once keys are taken
@@ -263,6 +276,8 @@ class KeyboardLineReader final : public ConsoleIn {
           break;
         case EditAction::None:
         case EditAction::Refused:
+        case EditAction::Suspend:  // never typed on a console
+        case EditAction::Quit:
           break;
       }
       out.Flush();
@@ -283,7 +298,9 @@ class KeyboardLineReader final : public ConsoleIn {
 // Lines from a pipe, a file or a console in its own line mode.
 class StreamInput final : public ConsoleIn {
  public:
-  StreamInput() : stream_(kStandardInput) { stream_.SetBreakCheck(BreakRequested); }
+  StreamInput() : stream_(kStandardInput) {
+    stream_.SetInputWait([](int) { return !BreakRequested(); });
+  }
 
   LineStatus ReadLine(ConsoleOut& out, std::string& line) override {
     LineStatus status;
@@ -341,12 +358,34 @@ std::ptrdiff_t ReadStandardStream(int stream, char* buffer, std::size_t size) {
 
 bool WriteStandardStream(int stream, const char* data, std::size_t size) {
   const HANDLE handle = StreamHandle(stream);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  if (IsConsole(handle)) return WriteConsoleUtf8(handle, data, size);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return false;
+  }
+  if (IsConsole(handle)) {
+    if (WriteConsoleUtf8(handle, data, size)) return true;
+    errno = EIO;
+    return false;
+  }
   while (size > 0) {
     const DWORD asked = size < 0x40000000 ? static_cast<DWORD>(size) : 0x40000000;
     DWORD written = 0;
-    if (!::WriteFile(handle, data, asked, &written, nullptr) || written == 0) return false;
+    if (!::WriteFile(handle, data, asked, &written, nullptr) || written == 0) {
+      // As POSIX would say it, for whoever reports the failure.
+      switch (::GetLastError()) {
+        case ERROR_BROKEN_PIPE:
+        case ERROR_NO_DATA:  // the reader has gone
+          errno = EPIPE;
+          break;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+          errno = ENOSPC;
+          break;
+        default:
+          errno = EIO;
+      }
+      return false;
+    }
     data += written;
     size -= written;
   }

@@ -6,6 +6,7 @@
 #include "results/ReportWriter.h"
 #include "results/SolutionTable.h"
 #include "runtime/ConsoleOut.h"
+#include "runtime/EndSignals.h"
 #include "runtime/FaultPolicy.h"
 #include "runtime/LineInput.h"
 #include "runtime/ProgramEnd.h"
@@ -99,7 +100,13 @@ void SearchForTarget(ConsoleOut& console, std::int16_t targetCount) {
     if (SearchSolutionSet(setNumber, operatorAlphabet, evaluator, table)) break;
   }
 
-  if (const FaultCode f = WriteReport(table)) ProgramFaultHandler(f);
+  FaultCode reportFault = fault::kNone;
+  {
+    // A signal that ends the program waits for the report to be closed.
+    const EndSignalHold hold;
+    reportFault = WriteReport(table);
+  }
+  if (reportFault != fault::kNone) ProgramFaultHandler(reportFault);
   PrintSummary(console, evaluator.calculationCount, table.foundCount, targetCount);
 }
 

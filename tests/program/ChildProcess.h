@@ -23,6 +23,7 @@ struct ChildResult {
   std::string out;
   std::string err;
   int exitStatus = -1;  // exit code, or 128 + signal
+  int termSignal = 0;  // the signal that ended the child; 0 when it exited
   bool timedOut = false;
 };
 
@@ -132,6 +133,7 @@ inline ChildResult RunChild(const std::function<void()>& body, const ChildOption
   waitpid(pid, &status, 0);
   sigaction(SIGPIPE, &previous, nullptr);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.termSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 

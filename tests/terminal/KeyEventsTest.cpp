@@ -100,7 +100,7 @@ struct KeySession {
   ConsoleOut console{sink, ConsoleStyle::Terminal};
   LineEditor editor;
   KeyEventTranslator translator;
-  KeySession() { editor.Begin(2, 80, true); }
+  KeySession() { editor.Begin("? ", 80, true); }
 
   EditAction Feed(const std::vector<ConsoleKeyEvent>& events) {
     EditAction last = EditAction::None;

@@ -21,7 +21,8 @@ constexpr char kPrompt[] = "Enter solutions to search for(24-8192)? ";
 constexpr char kRowAbove[] = "Redo from start";
 
 // Keys written as text: <Esc>, <BS> (DEL), <CR>, <LF> and <C-x> for Ctrl-x;
-// every other character stands for itself.
+// every other character stands for itself. <Wait> (see Press) is a pause in
+// which no byte comes.
 std::string Keys(std::string_view notation) {
   static constexpr struct {
     std::string_view name;
@@ -57,18 +58,49 @@ class EditorOnScreen {
     screen_.Feed(kRowAbove);
     screen_.Feed("\r\n");
     console_.WriteRaw(prompt_);
-    editor_.Begin(console_.Column(), width, style == ConsoleStyle::Terminal);
+    editor_.Begin(console_.LineSoFar(), width, style == ConsoleStyle::Terminal);
     Show();
   }
 
   EditAction Type(std::string_view keys) {
     EditAction last = EditAction::None;
-    for (const char c : keys) {
-      last = editor_.Feed(console_, static_cast<unsigned char>(c));
-      if (last == EditAction::Refused) ++refused_;
-    }
+    for (const char c : keys) Count(last = editor_.Feed(console_, static_cast<unsigned char>(c)));
     Show();
     return last;
+  }
+
+  // Keys in the notation of Keys, with <Wait> for the pause after which the
+  // reader ends a partial key sequence.
+  EditAction Press(std::string_view notation) {
+    static constexpr std::string_view kWait = "<Wait>";
+    EditAction last = EditAction::None;
+    for (;;) {
+      const std::size_t wait = notation.find(kWait);
+      const std::string bytes = Keys(notation.substr(0, wait));
+      if (!bytes.empty()) last = Type(bytes);
+      if (wait == std::string_view::npos) return last;
+      if (editor_.KeyPending()) Count(last = editor_.Timeout(console_));
+      Show();
+      notation.remove_prefix(wait + kWait.size());
+    }
+  }
+
+  // The editor's side of a stop and a continue, with what the shell writes
+  // in between.
+  void ParkAndReshow(std::string_view shell) {
+    editor_.ParkAtEnd(console_);
+    Show();
+    screen_.Feed(shell);
+    editor_.Reshow(console_, width_);
+    Show();
+  }
+
+  // The screen is now `width` wide and has reflowed what it shows.
+  void Resize(int width) {
+    width_ = width;
+    screen_.Resize(width);
+    editor_.SetWidth(console_, width);
+    Show();
   }
 
   // The screen holds the prompt and the line, wrapped at the width, and the
@@ -81,11 +113,14 @@ class EditorOnScreen {
       while (!row.empty() && row.back() == ' ') row.pop_back();
       rows.push_back(row);
     }
+    while (rows.back().empty()) rows.pop_back();  // as the screen's rows
     EXPECT_EQ(screen_.Rows(), rows) << context;
     const int offset = static_cast<int>(prompt_.size() + editor_.Cursor());
     EXPECT_EQ(screen_.CursorOffset(), width_ + offset) << context;
     // The console counts characters since the line end, for its fit rule.
     EXPECT_EQ(console_.Column(), offset % ConsoleOut::kWidth) << context;
+    // No move counts on where a cursor waiting to wrap would go.
+    EXPECT_EQ(screen_.UncertainMoves(), 0) << context;
   }
 
   const LineEditor& Editor() const { return editor_; }
@@ -94,6 +129,10 @@ class EditorOnScreen {
   bool WroteEscape() const { return wroteEscape_; }
 
  private:
+  void Count(EditAction action) {
+    if (action == EditAction::Refused) ++refused_;
+  }
+
   void Show() {
     console_.Flush();
     if (sink_.bytes.find('\x1b') != std::string::npos) wroteEscape_ = true;
@@ -126,7 +165,7 @@ class EditingKeys : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(EditingKeys, LineCursorAndScreen) {
   const KeyCase& c = GetParam();
   EditorOnScreen run(kPrompt, 80, ConsoleStyle::Terminal);
-  EXPECT_EQ(run.Type(Keys(c.keys)), c.last);
+  EXPECT_EQ(run.Press(c.keys), c.last);
   EXPECT_EQ(run.Editor().Line(), c.line);
   EXPECT_EQ(run.Editor().Cursor(), c.cursor);
   EXPECT_EQ(run.Refused(), c.refused);
@@ -156,10 +195,36 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"DeleteAtEnd", "24<Esc>[3~", "24", 2, EditAction::None, 0},
         KeyCase{"CtrlDDeletesInALine", "245<C-a><C-d>", "45", 0, EditAction::None, 0},
         KeyCase{"ModifiedArrowStillMoves", "24<Esc>[1;5D1", "214", 2, EditAction::None, 0},
-        KeyCase{"OtherKeysIgnored", "2<Esc>[A<Esc>[B<Esc>[5~<Esc>[2;3~<C-g>4", "24", 2, EditAction::None,
+        KeyCase{"CtrlUClearsBeforeTheCursor", "245<C-b><C-u>1", "15", 1, EditAction::None, 0},
+        KeyCase{"CtrlUAtTheEnd", "245<C-u>1", "1", 1, EditAction::None, 0},
+        KeyCase{"CtrlKClearsFromTheCursor", "245<C-a><C-f><C-k>4", "24", 2, EditAction::None, 0},
+        KeyCase{"CtrlKAtTheEnd", "24<C-k>", "24", 2, EditAction::None, 0},
+        KeyCase{"CtrlWTakesTheWordAndBlanksBefore", "1 23  <C-w>4", "1 4", 3, EditAction::None, 0},
+        KeyCase{"CtrlWInsideAWord", "12 345<C-b><C-w>", "12 5", 3, EditAction::None, 0},
+        KeyCase{"CtrlWTwiceAndAtTheStart", "1 2<C-w><C-w><C-w>4", "4", 1, EditAction::None, 0},
+        KeyCase{"OtherKeysIgnored", "2<Esc>[A<Esc>[B<Esc>[5~<Esc>[2;3~<Esc>[2~<Esc>[Z<C-g>\t4", "24", 2,
+                EditAction::None, 0},
+        KeyCase{"FunctionKeysIgnoredWhole",
+                "2<Esc>OP<Esc>[15~<Esc>[24~<Esc>[1;2P<Esc>[15;5~<Esc>O5Q<Esc>[[A<Esc>[[E4", "24", 2,
+                EditAction::None, 0},
+        KeyCase{"AltWithAKeyIgnored", "2<Esc>x<Esc>4<Esc>[<Esc>O<Esc><BS><Esc>\u00e94", "24", 2,
+                EditAction::None, 0},
+        KeyCase{"EscapeAloneIgnored", "2<Esc><Wait>4", "24", 2, EditAction::None, 0},
+        KeyCase{"UnfinishedSequenceIgnored", "2<Esc>[1;<Wait>4<Esc>O<Wait>", "24", 2, EditAction::None,
                 0},
-        KeyCase{"LoneEscapeDropped", "2<Esc>4", "24", 2, EditAction::None, 0},
-        KeyCase{"NonAsciiRefused", "2\u00e94", "24", 2, EditAction::None, 2},
+        KeyCase{"ByteOutsideASequenceStandsAlone", "2<Esc>[1<CR>", "2", 1, EditAction::Enter, 0},
+        KeyCase{"NonAsciiRefusedOncePerCharacter", "2\u00e9\u221a\U0001F600\u00e94", "24", 2,
+                EditAction::None, 4},
+        KeyCase{"StrayBytesRefusedOneByOne",
+                "2\x80\xff\xc0"
+                "4",
+                "24", 2, EditAction::None, 3},
+        KeyCase{"CharacterCutShortThenTheKey",
+                "2\xe2\x88"
+                "4\xc3<Wait>",
+                "24", 2, EditAction::Refused, 2},
+        KeyCase{"CtrlZSuspends", "24<C-z>", "24", 2, EditAction::Suspend, 0},
+        KeyCase{"CtrlBackslashQuits", "24<C-\\>", "24", 2, EditAction::Quit, 0},
         KeyCase{"EnterFromInsideTheLine", "24<Esc>[D<CR>", "24", 2, EditAction::Enter, 0},
         KeyCase{"LineFeedIsEnter", "24<LF>", "24", 2, EditAction::Enter, 0},
         KeyCase{"CtrlCLeavesCursorAtEnd", "24<Esc>[H<C-c>", "24", 2, EditAction::Break, 0},
@@ -182,33 +247,109 @@ TEST(LineLimit, The256thCharacterIsRefusedWithABeep) {
   run.ExpectShown("after backspace");
 }
 
-// Edits across row ends, where the screen cursor wraps: a fixed random walk of
-// keys with the screen checked after every key.
-TEST(WrappedLine, ScreenFollowsEveryKeyAcrossRows) {
-  const std::vector<std::string> keys = {"a",       "b",       "7",       "<BS>",    "<Esc>[D",
-                                         "<Esc>[C", "<Esc>[H", "<Esc>[F", "<Esc>[3~"};
+// Edits across row ends, where the screen cursor wraps, and resizes of the
+// screen: a fixed random walk of keys with the screen checked after every key.
+TEST(WrappedLine, ScreenFollowsEveryKeyAcrossRowsAndResizes) {
+  const std::vector<std::string> keys = {"a",       "b",       "7",       " ",       "<BS>",
+                                         "<Esc>[D", "<Esc>[C", "<Esc>[H", "<Esc>[F", "<Esc>[3~",
+                                         "<C-u>",   "<C-k>",   "<C-w>"};
   for (const int width : {20, 80}) {
     EditorOnScreen run("? ", width, ConsoleStyle::Terminal);
     std::mt19937 random(width);
-    for (int step = 0; step < 3000; ++step) {
-      // Mostly characters early on, so that the line grows over several rows.
-      const std::size_t pick = step < 400 && random() % 2 == 0 ? 0 : random() % keys.size();
+    for (int step = 0; step < 4000; ++step) {
+      const std::string context = "width " + std::to_string(width) + " step " + std::to_string(step);
+      if (step % 97 == 96) {
+        run.Resize(static_cast<int>(16 + random() % 80));  // the row above stays one row
+        run.ExpectShown(context + " resized");
+      }
+      // Mostly characters, so that the line grows over several rows.
+      const std::size_t pick = random() % 3 != 0 ? random() % 4 : random() % keys.size();
       run.Type(Keys(keys[pick]));
-      run.ExpectShown("width " + std::to_string(width) + " step " + std::to_string(step));
+      run.ExpectShown(context + " " + keys[pick]);
       if (::testing::Test::HasFailure()) return;
     }
   }
 }
 
+// After a character in the last column the cursor waits to wrap, and
+// terminals differ on where a backspace takes it from there.
 TEST(WrappedLine, LineThatEndsAtTheLastColumn) {
-  // "? " and 18 characters fill a row of 20: the cursor waits to wrap.
-  const std::string row(18, '5');
-  for (const char* keys : {"<BS>", "<Esc>[Dx", "<Esc>[H<Esc>[Fy", "<Esc>[D<Esc>[3~", "z<BS><BS>"}) {
-    EditorOnScreen run("? ", 20, ConsoleStyle::Terminal);
-    run.Type(row);
-    run.ExpectShown("filled row");
-    run.Type(Keys(keys));
-    run.ExpectShown(keys);
+  struct {
+    const char* prompt;
+    int width;
+    std::size_t typed;
+  } const kFilledRows[] = {{"? ", 20, 18}, {kPrompt, 100, 60}, {kPrompt, 80, 120}};
+  for (const auto& filled : kFilledRows) {
+    for (const char* keys : {"<BS>", "<Esc>[Dx", "<Esc>[H<Esc>[Fy", "<Esc>[D<Esc>[3~", "z<BS><BS>",
+                             "7<BS><BS>4", "<C-u>", "<C-b><C-k>", "<C-w>", "<C-a><C-e>"}) {
+      const std::string context = std::to_string(filled.width) + ": " + keys;
+      EditorOnScreen run(filled.prompt, filled.width, ConsoleStyle::Terminal);
+      run.Type(std::string(filled.typed - 2, '0') + "25");
+      run.ExpectShown(context + ", filled row");
+      run.Press(keys);
+      run.ExpectShown(context);
+    }
+  }
+}
+
+TEST(WrappedLine, SeenAsTypedAfterTheScreenIsResized) {
+  struct ResizeCase {
+    int from;
+    std::size_t typed;
+    int to;
+    const char* keys;
+  };
+  const ResizeCase cases[] = {
+      {100, 60, 50, "<C-a>9"},  // the cursor ends on a row end after the reflow
+      {100, 70, 50, "<C-a>9<C-e><BS>"},
+      {100, 20, 30, "<C-a><C-f>9"},  // prompt and line end on a row end
+      {50, 70, 100, "<C-a>9<C-e>4"},
+      {80, 200, 33, "<Esc>[D<Esc>[D<C-k><C-a><C-w><C-d>"},
+  };
+  for (const ResizeCase& c : cases) {
+    const std::string context = std::to_string(c.from) + " to " + std::to_string(c.to) + ": " + c.keys;
+    EditorOnScreen run(kPrompt, c.from, ConsoleStyle::Terminal);
+    run.Type(std::string(c.typed, '1'));
+    run.Resize(c.to);
+    run.ExpectShown(context + ", resized");
+    run.Press(c.keys);
+    run.ExpectShown(context);
+  }
+}
+
+// Ctrl-L: the screen cleared and the prompt and the line written at its top,
+// the cursor where it was.
+TEST(Redraw, CtrlLShowsPromptAndLineAlone) {
+  EditorOnScreen run(kPrompt, 80, ConsoleStyle::Terminal);
+  run.Press("245<C-b><C-l>");
+  EXPECT_EQ(run.Screen().Rows(), std::vector<std::string>{std::string(kPrompt) + "245"});
+  EXPECT_EQ(run.Screen().CursorOffset(), static_cast<int>(sizeof kPrompt - 1) + 2);
+  EXPECT_EQ(run.Press("1<CR>"), EditAction::Enter);
+  EXPECT_EQ(run.Editor().Line(), "2415");
+}
+
+// The line shown again where the cursor stands, as after the program was
+// stopped and continued: the shell's lines are left above it.
+TEST(Redraw, ReshowOnTheRowTheShellLeaves) {
+  for (const int width : {80, 30}) {
+    EditorOnScreen run(kPrompt, width, ConsoleStyle::Terminal);
+    run.Press("24<C-b>");
+    run.ParkAndReshow("\r\n[1]+  Stopped    velta\r\n$ fg\r\nvelta\r\n");
+    std::vector<std::string> rows = run.Screen().Rows();
+    ASSERT_GE(rows.size(), 2U);
+    const std::string line = std::string(kPrompt) + "24";
+    std::vector<std::string> lastRows;
+    for (std::size_t at = 0; at < line.size(); at += static_cast<std::size_t>(width)) {
+      lastRows.push_back(line.substr(at, static_cast<std::size_t>(width)));
+    }
+    ASSERT_GE(rows.size(), lastRows.size() + 1);
+    EXPECT_EQ(
+        std::vector<std::string>(rows.end() - static_cast<std::ptrdiff_t>(lastRows.size()), rows.end()),
+        lastRows);
+    EXPECT_EQ(rows[rows.size() - lastRows.size() - 1], "velta");
+    EXPECT_EQ(run.Press("1<CR>"), EditAction::Enter);
+    EXPECT_EQ(run.Editor().Line(), "214");
+    EXPECT_EQ(run.Screen().UncertainMoves(), 0);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -33,7 +36,87 @@ int RemainingMs(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// The child must not inherit what the test runner did to its signals.
+void Say(const std::string& text) {
+  const ssize_t ignored = write(STDOUT_FILENO, text.data(), text.size());
+  (void)ignored;
+}
+
+// What is left in the terminal's input, read without waiting.
+int UnreadInput() {
+  termios mode{};
+  tcgetattr(STDIN_FILENO, &mode);
+  termios now = mode;
+  now.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  now.c_cc[VMIN] = 0;
+  now.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &now);
+  int count = 0;
+  char buffer[64];
+  for (ssize_t got; (got = read(STDIN_FILENO, buffer, sizeof buffer)) > 0;) {
+    count += static_cast<int>(got);
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+  return count;
+}
+
+std::string ReadStat(const std::string& path) {
+  std::ifstream stat(path);
+  std::stringstream text;
+  text << stat.rdbuf();
+  return text.str();
+}
+
+// The child process of `parent` (the program that a job shell runs), or -1.
+pid_t JobOf(pid_t parent) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string line = ReadStat(entry.path().string() + "/stat");
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    // After the name: the state, then the parent's pid.
+    std::istringstream fields(line.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    if (fields >> state >> ppid && ppid == parent) return static_cast<pid_t>(std::stol(name));
+  }
+  return -1;
+}
+
+[[noreturn]] void RunAsJob() {
+  signal(SIGTTOU, SIG_IGN);  // the shell hands the terminal on from the background
+  const pid_t job = fork();
+  if (job < 0) _exit(126);
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    execl(VELTA_BINARY, VELTA_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) != job) _exit(126);
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    if (WIFSTOPPED(status)) {
+      Say("\n[stopped]\n");
+      char line[64];
+      if (read(STDIN_FILENO, line, sizeof line) < 0) _exit(126);
+      tcsetpgrp(STDIN_FILENO, job);
+      kill(-job, SIGCONT);
+      continue;
+    }
+    Say("\n[left " + std::to_string(UnreadInput()) + "]\n");
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+}
+
+}  // namespace
+
 void ResetSignals() {
   for (int signal = 1; signal < NSIG; ++signal) {
     if (signal != SIGKILL && signal != SIGSTOP) ::signal(signal, SIG_DFL);
@@ -42,8 +125,6 @@ void ResetSignals() {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
-
-}  // namespace
 
 PtyChild::PtyChild(const std::function<void()>& body, const std::string& term,
                    const std::string& workDir) {
@@ -132,6 +213,7 @@ bool PtyChild::Reap(int flags) {
   if (done != pid_) return false;
   exited_ = true;
   exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  termSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return true;
 }
 
@@ -152,18 +234,15 @@ bool PtyChild::WaitForExit(int timeoutMs) {
   return true;
 }
 
-bool PtyChild::WaitUntilBlocked(int timeoutMs) {
+bool WaitUntilAsleep(pid_t pid, int timeoutMs) {
   const auto deadline = Deadline(timeoutMs);
-  const std::string statPath = "/proc/" + std::to_string(pid_) + "/stat";
+  const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
   int asleep = 0;
   while (Clock::now() < deadline) {
-    std::ifstream stat(statPath);
-    std::stringstream text;
-    text << stat.rdbuf();
-    const std::string line = text.str();
+    const std::string line = ReadStat(statPath);
     const std::size_t close = line.rfind(')');
     const char state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
-    // Asleep twice in a row: waiting for the terminal, not a passing pause.
+    // Asleep twice in a row: a wait, not a passing pause.
     asleep = state == 'S' ? asleep + 1 : 0;
     if (asleep == 2) return true;
     if (state == 'Z' || state == '?') return false;
@@ -172,7 +251,23 @@ bool PtyChild::WaitUntilBlocked(int timeoutMs) {
   return false;
 }
 
+bool PtyChild::WaitUntilBlocked(int timeoutMs) {
+  const pid_t job = JobOf(pid_);
+  return WaitUntilAsleep(job > 0 ? job : pid_, timeoutMs);
+}
+
+std::function<void()> PtyChild::ProgramAsJob() {
+  return [] { RunAsJob(); };
+}
+
 void PtyChild::Signal(int signal) { kill(pid_, signal); }
+
+void PtyChild::Resize(int columns) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
 
 void PtyChild::CloseTerminal() {
   if (master_ >= 0) close(master_);

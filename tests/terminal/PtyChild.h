@@ -23,6 +23,14 @@ class PtyChild {
 
   // A body that runs the built program.
   static std::function<void()> Program();
+  // A body that runs the built program as a job of a shell with job control:
+  // in a process group of its own in the terminal's foreground (so that it
+  // can be stopped), with no core dump. Each time it stops, the shell takes
+  // the terminal, writes "[stopped]" and reads one line in the mode that the
+  // program left, then continues it in the foreground. When it has ended the
+  // shell writes "[left N]", N the count of input bytes the program left
+  // unread, and exits with the program's status (128 + signal for a signal).
+  static std::function<void()> ProgramAsJob();
 
   // Keys typed on the terminal.
   void Type(std::string_view keys);
@@ -30,12 +38,15 @@ class PtyChild {
   bool WaitForOutput(std::string_view text, int timeoutMs = 10000);
   // Reads the terminal until the child has ended; false at the timeout.
   bool WaitForExit(int timeoutMs = 10000);
-  // Waits, without reading the terminal, until the child is asleep, as it is
-  // when the terminal takes no more of its output.
+  // Waits, without reading the terminal, until the child (or the program that
+  // it runs as a job) is asleep, as it is when the terminal takes no more of
+  // its output.
   bool WaitUntilBlocked(int timeoutMs = 5000);
   bool Running();
 
   void Signal(int signal);
+  // The terminal is now `columns` wide; its foreground gets SIGWINCH.
+  void Resize(int columns);
   // Closes the master side: the terminal goes away under the child.
   void CloseTerminal();
 
@@ -43,6 +54,7 @@ class PtyChild {
   const termios& StartMode() const { return startMode_; }  // before the child ran
   const std::string& Output() const { return output_; }
   int ExitStatus() const { return exitStatus_; }  // exit code, or 128 + signal
+  int TermSignal() const { return termSignal_; }  // the signal that ended it; 0 when it exited
 
  private:
   // One wait for output and one read; false when the terminal has ended.
@@ -53,9 +65,18 @@ class PtyChild {
   pid_t pid_ = -1;
   bool exited_ = false;
   int exitStatus_ = -1;
+  int termSignal_ = 0;
   termios startMode_{};
   std::string output_;
 };
+
+// For a forked child: the signal handling and mask that a test runner may
+// have changed, back at their defaults.
+void ResetSignals();
+
+// Waits until the process sleeps, as it does when a read or a write waits;
+// false at the timeout or when it has ended.
+bool WaitUntilAsleep(pid_t pid, int timeoutMs = 5000);
 
 // True when two terminal modes agree in every flag and control character.
 bool SameMode(const termios& a, const termios& b);

@@ -1,6 +1,6 @@
-// Every way the program ends on a terminal gives the terminal back: signals at
-// the prompt and during the search, a terminal that goes away, and the fatal
-// faults that can arise there.
+// Every way the program ends on a terminal gives the terminal back: a typed
+// Ctrl-C during the search, a terminal that goes away, and the fatal faults
+// that can arise there. Sent signals are in SignalEndTest.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,8 +24,6 @@ namespace {
 constexpr char kPromptEnd[] = "(24-8192)? ";
 constexpr char kTerm[] = "xterm-256color";
 
-bool IsRaw(const termios& mode) { return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
-
 // A run of N = 8192 stopped in the middle of its search: the test reads the
 // screen up to the first header and then no more, so that the program's next
 // lines find the terminal full and it waits there.
@@ -36,59 +34,23 @@ void StopInTheSearch(PtyChild& child) {
   ASSERT_TRUE(child.WaitUntilBlocked()) << "the search ended before the terminal filled up";
 }
 
-struct SignalCase {
-  const char* name;
-  const char* keys;  // typed, or else
-  int signal;  // sent
-  int status;
-};
-std::ostream& operator<<(std::ostream& out, const SignalCase& c) { return out << c.name; }
-
-class SignalDuringSearch : public ::testing::TestWithParam<SignalCase> {};
-
-TEST_P(SignalDuringSearch, EndsAtOnceWithTheTerminalGivenBack) {
+// Ctrl-C typed on the terminal during the search, where the terminal is in its
+// own mode and makes it SIGINT: no Break, the end is the signal's.
+TEST(TypedInterrupt, CtrlCDuringTheSearchEndsBySigint) {
   TempDir dir;
   PtyChild child(PtyChild::Program(), kTerm, dir.Path());
   StopInTheSearch(child);
-  if (GetParam().keys != nullptr) child.Type(GetParam().keys);
-  if (GetParam().signal != 0) child.Signal(GetParam().signal);
+  child.Type("\x03");
   ASSERT_TRUE(child.WaitForExit());
-  EXPECT_EQ(child.ExitStatus(), GetParam().status);
+  EXPECT_EQ(child.TermSignal(), SIGINT);
   std::string out = child.Output();
   EXPECT_EQ(out.find("calculations complete."), std::string::npos);
-  // The terminal's own echo of a typed Ctrl-C may come after the program's end.
+  EXPECT_EQ(out.find("*Break*"), std::string::npos);
+  // The terminal's own echo of the Ctrl-C may come after the program's end.
   if (out.ends_with("^C")) out.resize(out.size() - 2);
   EXPECT_TRUE(out.ends_with("\x1b[0m"));
   EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
 }
-
-INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringSearch,
-                         ::testing::Values(SignalCase{"CtrlC", "\x03", 0, 130},
-                                           SignalCase{"Interrupt", nullptr, SIGINT, 130},
-                                           SignalCase{"Terminate", nullptr, SIGTERM, 143}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-class SignalAtPrompt : public ::testing::TestWithParam<SignalCase> {};
-
-// The line editor has the terminal in raw mode: the signal must undo that.
-TEST_P(SignalAtPrompt, RawModeIsUndone) {
-  TempDir dir;
-  PtyChild child(PtyChild::Program(), kTerm, dir.Path());
-  ASSERT_TRUE(child.WaitForOutput(kPromptEnd));
-  child.Type("12");
-  ASSERT_TRUE(child.WaitForOutput("? 12"));
-  ASSERT_TRUE(IsRaw(child.Mode()));
-  child.Signal(GetParam().signal);
-  ASSERT_TRUE(child.WaitForExit());
-  EXPECT_EQ(child.ExitStatus(), GetParam().status);
-  EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, SignalAtPrompt,
-                         ::testing::Values(SignalCase{"Terminate", nullptr, SIGTERM, 143},
-                                           SignalCase{"Hangup", nullptr, SIGHUP, 129},
-                                           SignalCase{"Quit", nullptr, SIGQUIT, 131}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalGone, HangupDuringTheSearchEndsPromptly) {
   TempDir dir;
@@ -96,7 +58,7 @@ TEST(TerminalGone, HangupDuringTheSearchEndsPromptly) {
   StopInTheSearch(child);
   child.Signal(SIGHUP);
   ASSERT_TRUE(child.WaitForExit(5000)) << "still running after the hangup";
-  EXPECT_EQ(child.ExitStatus(), 129);
+  EXPECT_EQ(child.TermSignal(), SIGHUP);
 }
 
 // Closed at the prompt and in the search; with the hangup signal ignored (as

@@ -3,6 +3,7 @@
 // with the output redirected.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -87,6 +88,67 @@ TEST(TerminalLine, The256thCharacterIsRefusedWithABeep) {
   EXPECT_NE(out.find("24 solutions of 24 found."), std::string::npos);
 }
 
+// What a run leaves of the prompt's row on the screen: the output up to the
+// search's first colour, through the screen model, `resizedAt` bytes of it
+// shown at 80 columns and the rest at `width`.
+ScreenModel PromptOnScreen(const std::string& out, std::size_t resizedAt = std::string::npos,
+                           int width = 80) {
+  const std::string prompt = out.substr(0, out.find("\x1b[97;40m"));
+  ScreenModel screen;
+  screen.Feed(prompt.substr(0, resizedAt));
+  if (resizedAt < prompt.size()) {
+    screen.Resize(width);
+    screen.Feed(prompt.substr(resizedAt));
+  }
+  return screen;
+}
+
+std::vector<std::string> Wrapped(const std::string& text, int width) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < text.size(); at += static_cast<std::size_t>(width)) {
+    rows.push_back(text.substr(at, static_cast<std::size_t>(width)));
+  }
+  return rows;
+}
+
+// A line that ends in the last column leaves the cursor waiting to wrap; the
+// edits after it must not count on where a backspace takes it from there.
+TEST(TerminalLine, EditsAfterTheLastColumnAreDrawnWhereTheyAre) {
+  TempDir dir;
+  PtyChild child(PtyChild::Program(), kTerm, dir.Path());
+  ASSERT_TRUE(child.WaitForOutput(kPromptEnd));
+  const std::string zeros(38, '0');
+  child.Type(zeros + "25");  // 40 + 40 characters: the row is full
+  ASSERT_TRUE(child.WaitForOutput(zeros + "25"));
+  child.Type(std::string("7") + kBackspace + kBackspace + "4\r");
+  ASSERT_TRUE(child.WaitForExit()) << child.Output();
+  EXPECT_NE(child.Output().find("24 solutions of 24 found."), std::string::npos);
+  const ScreenModel screen = PromptOnScreen(child.Output());
+  EXPECT_EQ(screen.Rows(), Wrapped("Enter solutions to search for(24-8192)? " + zeros + "24", 80));
+  EXPECT_EQ(screen.UncertainMoves(), 0);
+}
+
+// The width is taken again after the window is resized (the pseudo-terminal
+// does not reflow; the screen model does, as most terminals do).
+TEST(TerminalLine, ResizedWindowKeepsTheLineInPlace) {
+  TempDir dir;
+  PtyChild child(PtyChild::Program(), kTerm, dir.Path());
+  ASSERT_TRUE(child.WaitForOutput(kPromptEnd));
+  const std::string zeros(68, '0');
+  child.Type(zeros + "25");  // 110 characters: two rows at 80 columns, three at 50
+  ASSERT_TRUE(child.WaitForOutput(zeros + "25"));
+  const std::size_t resizedAt = child.Output().size();
+  child.Resize(50);
+  // Home, two zeros deleted, End, the 5 replaced by a 4.
+  child.Type(std::string("\x1b[H\x1b[3~\x1b[3~\x1b[F") + kBackspace + "4\r");
+  ASSERT_TRUE(child.WaitForExit()) << child.Output();
+  EXPECT_NE(child.Output().find("24 solutions of 24 found."), std::string::npos);
+  const ScreenModel screen = PromptOnScreen(child.Output(), resizedAt, 50);
+  EXPECT_EQ(screen.Rows(),
+            Wrapped("Enter solutions to search for(24-8192)? " + zeros.substr(2) + "24", 50));
+  EXPECT_EQ(screen.UncertainMoves(), 0);
+}
+
 TEST(TerminalBreak, CtrlCAtThePromptEndsAfterAKey) {
   TempDir dir;
   PtyChild child(PtyChild::Program(), kTerm, dir.Path());
@@ -106,6 +168,7 @@ TEST(TerminalBreak, CtrlCAtThePromptEndsAfterAKey) {
   }
   ASSERT_FALSE(child.Running());
   EXPECT_EQ(child.ExitStatus(), 130);
+  EXPECT_EQ(child.TermSignal(), 0) << "a Ctrl-C read as a key is no signal";
   EXPECT_TRUE(child.Output().ends_with("Hit any key to return to system\r\r\n\x1b[0m"));
   ScreenModel screen;
   screen.Feed(child.Output());
@@ -126,7 +189,8 @@ bool WaitForFile(const std::string& path, const std::string& text) {
 struct LineModeCase {
   const char* name;
   const char* keys;
-  int status;
+  int status;  // the exit status, or 128 + the signal that ended it
+  int signal;
   const char* transcript;  // a fixture, or the whole output itself
   bool fixture;
 };
@@ -151,6 +215,7 @@ TEST_P(LineMode, OutputRecordsTheLineOrTheBreak) {
   child.Type(GetParam().keys);
   ASSERT_TRUE(child.WaitForExit());
   EXPECT_EQ(child.ExitStatus(), GetParam().status);
+  EXPECT_EQ(child.TermSignal(), GetParam().signal);
   const std::string expected =
       GetParam().fixture ? Fixture(GetParam().transcript) : GetParam().transcript;
   EXPECT_EQ(ReadFile(outPath), expected);
@@ -159,8 +224,8 @@ TEST_P(LineMode, OutputRecordsTheLineOrTheBreak) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, LineMode,
-    ::testing::Values(LineModeCase{"Answer", "24\r", 0, "N24.transcript", true},
-                      LineModeCase{"CtrlC", "12\x03", 130,
+    ::testing::Values(LineModeCase{"Answer", "24\r", 0, 0, "N24.transcript", true},
+                      LineModeCase{"CtrlC", "12\x03", 130, SIGINT,
                                    "Enter solutions to search for(24-8192)? *Break*", false}),
     [](const auto& info) { return std::string(info.param.name); });
 

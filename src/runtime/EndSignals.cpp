@@ -1,0 +1,121 @@
+#include "runtime/EndSignals.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+#include "runtime/ConsoleOut.h"
+#include "runtime/ProgramEnd.h"
+
+namespace velta {
+
+namespace {
+
+// The signals that end the program.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Shared with the signal handler.
+volatile std::sig_atomic_t endSignal = 0;  // the terminating signal that waits or acts
+volatile std::sig_atomic_t holdDepth = 0;  // EndSignalHolds in force
+volatile std::sig_atomic_t readingLine = 0;
+volatile std::sig_atomic_t breakRequested = 0;
+
+bool ConsoleBusy() {
+  const ConsoleOut* console = ProgramConsole();
+  return console != nullptr && console->Busy();
+}
+
+[[noreturn]] void RaiseByDefault(int signal) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  ::sigemptyset(&byDefault.sa_mask);
+  ::sigaction(signal, &byDefault, nullptr);
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, signal);
+  ::raise(signal);  // within a handler it waits for the unblock below
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::_exit(128 + signal);  // not reached: by default each of these signals ends the process
+}
+
+void HandleEndSignal(int signal) {
+  const int savedErrno = errno;
+  if (signal == SIGINT && readingLine != 0) {
+    // The interrupted read returns and the reader ends the line with a Break.
+    breakRequested = 1;
+    return;
+  }
+  if (endSignal != 0 && holdDepth == 0) {
+    // The second one: the console that holds the first up is left as it is.
+    RestoreTerminal();
+    RaiseByDefault(signal);
+  }
+  if (endSignal == 0) endSignal = signal;
+  // Otherwise the busy section or the hold acts on it when it ends.
+  if (holdDepth == 0 && !ConsoleBusy()) EndBySignal(endSignal);
+  errno = savedErrno;
+}
+
+}  // namespace
+
+void InstallEndSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = HandleEndSignal;
+  ::sigemptyset(&action.sa_mask);
+  for (const int signal : kEndSignals) ::sigaddset(&action.sa_mask, signal);
+  // No SA_RESTART: a read interrupted by Ctrl-C must come back to the reader.
+  action.sa_flags = 0;
+  for (const int signal : kEndSignals) {
+    struct sigaction previous {};
+    ::sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Everything here is safe in a signal handler: sigprocmask, tcsetattr, write
+// and raise. It runs only where the console's buffer is not being changed.
+void EndBySignal(int signal) {
+  if (endSignal == 0) endSignal = signal;
+  // From a handler the terminating signals are blocked: let them in, so that a
+  // second one can cut short a flush that a stalled console holds up. SIGPIPE
+  // is held instead: a reader that has gone must not make it an end by SIGPIPE.
+  sigset_t mask;
+  ::sigprocmask(SIG_SETMASK, nullptr, &mask);
+  for (const int end : kEndSignals) ::sigdelset(&mask, end);
+  ::sigaddset(&mask, SIGPIPE);
+  ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+  GiveTerminalBack();
+  RaiseByDefault(signal);
+}
+
+int PendingEndSignal() { return endSignal; }
+
+void ActOnPendingEndSignal() {
+  if (endSignal != 0 && holdDepth == 0 && !ConsoleBusy()) EndBySignal(endSignal);
+}
+
+EndSignalHold::EndSignalHold() {
+  holdDepth = holdDepth + 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+EndSignalHold::~EndSignalHold() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  holdDepth = holdDepth - 1;
+  ActOnPendingEndSignal();
+}
+
+ReadingLine::ReadingLine() {
+  breakRequested = 0;
+  readingLine = 1;
+}
+
+ReadingLine::~ReadingLine() { readingLine = 0; }
+
+bool BreakRequested() { return breakRequested != 0; }
+
+}  // namespace velta

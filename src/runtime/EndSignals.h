@@ -1,0 +1,52 @@
+#pragma once
+
+namespace velta {
+
+// Takes over the terminating signals that whoever started the program has not
+// ignored (nohup), and ignores SIGXFSZ: a file grown to its size limit then
+// refuses the write with EFBIG, which is fault 61 for the report and 57 for
+// the console, instead of ending the run.
+//
+// A terminating signal gives the terminal back, flushes everything the console
+// holds and ends the process by that same signal with its default action, so
+// whoever started the program sees the signal. It waits while the console is in
+// the middle of changing or writing its buffer, or while an EndSignalHold is in
+// force, and acts as soon as that is over. A second one while the first waits
+// for the console ends the program at once, so a console that takes no more
+// output cannot keep it alive. SIGINT while a line is read is a Break instead.
+void InstallEndSignalHandlers();
+
+// The end by `signal` described above, also outside a handler.
+[[noreturn]] void EndBySignal(int signal);
+
+// The terminating signal that waits to act; 0 when none does.
+int PendingEndSignal();
+
+// Acts on a waiting terminating signal when nothing holds it any longer; the
+// console calls it when it leaves a busy section.
+void ActOnPendingEndSignal();
+
+// While one lives, terminating signals wait; the last one to go lets a waiting
+// signal act. Around the report, so that a signal never leaves a partial one.
+class EndSignalHold {
+ public:
+  EndSignalHold();
+  ~EndSignalHold();
+  EndSignalHold(const EndSignalHold&) = delete;
+  EndSignalHold& operator=(const EndSignalHold&) = delete;
+};
+
+// The time in which a line is being read: a SIGINT there does not end the
+// program but asks the reader to end the line with a Break.
+class ReadingLine {
+ public:
+  ReadingLine();
+  ~ReadingLine();
+  ReadingLine(const ReadingLine&) = delete;
+  ReadingLine& operator=(const ReadingLine&) = delete;
+};
+
+// True once a SIGINT has come during the current or last ReadingLine.
+bool BreakRequested();
+
+}  // namespace velta

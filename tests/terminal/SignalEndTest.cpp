@@ -1,0 +1,316 @@
+// A terminating signal at each moment of a run, on a pipe and on a terminal:
+// everything echoed before it arrives, the report is whole or absent, the
+// terminal is given back, and the program ends by that same signal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "PtyChild.h"
+#include "TestSupport.h"
+
+namespace velta::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kPrompt[] = "Enter solutions to search for(24-8192)? ";
+constexpr char kTerm[] = "xterm-256color";
+constexpr char kLastEcho[] = " 1297 = -!(4!^4/4^4)";  // the last solution of N = 8192
+constexpr int kSmallPipe = 4096;
+
+// SIGQUIT's default action would leave a core file.
+void NoCoreFile() {
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
+// Appends what `fd` has to `out` within `timeoutMs`; false at its end.
+bool ReadAvailable(int fd, std::string& out, int timeoutMs) {
+  pollfd ready{fd, POLLIN, 0};
+  if (poll(&ready, 1, timeoutMs) <= 0) return true;
+  char buffer[4096];
+  const ssize_t got = read(fd, buffer, sizeof buffer);
+  if (got > 0) out.append(buffer, static_cast<std::size_t>(got));
+  return got > 0 || (got < 0 && (errno == EINTR || errno == EAGAIN));
+}
+
+// The program on either console, driven the same way.
+class ProgramRun {
+ public:
+  virtual ~ProgramRun() = default;
+  virtual void Type(std::string_view keys) = 0;
+  virtual bool WaitForOutput(std::string_view text) = 0;
+  virtual bool WaitUntilBlocked() = 0;
+  virtual void Signal(int signal) = 0;
+  virtual bool WaitForExit() = 0;
+  virtual const std::string& Output() const = 0;
+  virtual int TermSignal() const = 0;
+};
+
+class PtyRun final : public ProgramRun {
+ public:
+  explicit PtyRun(const std::string& dir)
+      : child_(
+            [] {
+              NoCoreFile();
+              PtyChild::Program()();
+            },
+            kTerm, dir) {}
+  void Type(std::string_view keys) override { child_.Type(keys); }
+  bool WaitForOutput(std::string_view text) override { return child_.WaitForOutput(text); }
+  bool WaitUntilBlocked() override { return child_.WaitUntilBlocked(); }
+  void Signal(int signal) override { child_.Signal(signal); }
+  bool WaitForExit() override { return child_.WaitForExit(); }
+  const std::string& Output() const override { return child_.Output(); }
+  int TermSignal() const override { return child_.TermSignal(); }
+  bool ModeGivenBack() const { return SameMode(child_.Mode(), child_.StartMode()); }
+
+ private:
+  PtyChild child_;
+};
+
+// Standard input a pipe that stays open, standard output a pipe that holds
+// `pipeSize` bytes (0: the system's size), standard error gone.
+class PipeRun final : public ProgramRun {
+ public:
+  PipeRun(const std::string& dir, int pipeSize) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    if (pipeSize > 0) fcntl(out[0], F_SETPIPE_SZ, pipeSize);
+    capacity_ = static_cast<std::size_t>(fcntl(out[0], F_GETPIPE_SZ));
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDERR_FILENO);
+      for (const int fd : {in[0], in[1], out[0], out[1], null}) close(fd);
+      ResetSignals();
+      NoCoreFile();
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      execl(VELTA_BINARY, VELTA_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+  }
+  ~PipeRun() override {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (input_ >= 0) close(input_);
+    if (output_ >= 0) close(output_);
+  }
+  PipeRun(const PipeRun&) = delete;
+  PipeRun& operator=(const PipeRun&) = delete;
+
+  void Type(std::string_view keys) override {
+    const ssize_t ignored = write(input_, keys.data(), keys.size());
+    (void)ignored;
+  }
+  bool WaitForOutput(std::string_view text) override {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (out_.find(text) == std::string::npos) {
+      if (Clock::now() >= deadline || !ReadAvailable(output_, out_, 50)) return false;
+    }
+    return true;
+  }
+  bool WaitUntilBlocked() override { return WaitUntilAsleep(pid_); }
+  void Signal(int signal) override { kill(pid_, signal); }
+  bool WaitForExit() override {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (ReadAvailable(output_, out_, 50)) {
+      if (Clock::now() >= deadline) return false;
+    }
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_) return false;
+    ended_ = true;
+    termSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return true;
+  }
+  const std::string& Output() const override { return out_; }
+  int TermSignal() const override { return termSignal_; }
+  std::size_t Capacity() const { return capacity_; }  // what the output pipe holds
+
+ private:
+  pid_t pid_ = -1;
+  std::size_t capacity_ = 0;
+  int input_ = -1;
+  int output_ = -1;
+  bool ended_ = false;
+  int termSignal_ = 0;
+  std::string out_;
+};
+
+// velta.txt as a FIFO with a reader that takes nothing until asked: the report
+// write waits there, once the FIFO's own buffer is full.
+class ReportFifo {
+ public:
+  explicit ReportFifo(const std::string& path) {
+    mkfifo(path.c_str(), 0644);
+    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  }
+  ~ReportFifo() { close(fd_); }
+  ReportFifo(const ReportFifo&) = delete;
+  ReportFifo& operator=(const ReportFifo&) = delete;
+  // Everything until the writer closes it.
+  std::string ReadToEnd() {
+    std::string bytes;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline && ReadAvailable(fd_, bytes, 50)) {
+    }
+    return bytes;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+enum class Console { Pipe, Terminal };
+enum class Moment { Prompt, Search, Report };
+constexpr const char* kMoments[] = {"AtPrompt", "InSearch", "InReport"};
+
+struct SignalName {
+  int signal;
+  const char* name;
+};
+constexpr SignalName kSignals[] = {
+    {SIGINT, "Interrupt"}, {SIGTERM, "Terminate"}, {SIGHUP, "Hangup"}, {SIGQUIT, "Quit"}};
+
+using SignalCase = std::tuple<SignalName, Moment, Console>;
+
+void PrintTo(const SignalName& signal, std::ostream* out) { *out << signal.name; }
+void PrintTo(Moment moment, std::ostream* out) { *out << kMoments[static_cast<int>(moment)]; }
+void PrintTo(Console console, std::ostream* out) {
+  *out << (console == Console::Pipe ? "OnPipe" : "OnTerminal");
+}
+
+std::string CaseName(const ::testing::TestParamInfo<SignalCase>& info) {
+  const auto& [signal, moment, console] = info.param;
+  return std::string(signal.name) + kMoments[static_cast<int>(moment)] +
+         (console == Console::Pipe ? "OnPipe" : "OnTerminal");
+}
+
+class SignalEnd : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalEnd, EverythingEchoedArrivesAndTheSignalEndsTheProgram) {
+  const auto& [signal, moment, console] = GetParam();
+  TempDir dir;
+  const std::string report = dir.File("velta.txt");
+  std::unique_ptr<ReportFifo> fifo;
+  if (moment == Moment::Report) fifo = std::make_unique<ReportFifo>(report);
+  std::unique_ptr<ProgramRun> run;
+  PtyRun* terminal = nullptr;
+  PipeRun* pipeRun = nullptr;
+  if (console == Console::Terminal) {
+    auto pty = std::make_unique<PtyRun>(dir.Path());
+    terminal = pty.get();
+    run = std::move(pty);
+  } else {
+    // A pipe that fills at once holds the search in a write of the console's
+    // buffer; for the report the whole transcript must fit.
+    auto piped = std::make_unique<PipeRun>(dir.Path(), moment == Moment::Search ? kSmallPipe : 0);
+    pipeRun = piped.get();
+    run = std::move(piped);
+  }
+  const char* enter = console == Console::Terminal ? "\r" : "\n";
+
+  ASSERT_TRUE(run->WaitForOutput(kPrompt));
+  switch (moment) {
+    case Moment::Prompt:
+      run->Type("12");
+      if (console == Console::Terminal) {
+        ASSERT_TRUE(run->WaitForOutput("? 12"));
+        ASSERT_FALSE(terminal->ModeGivenBack()) << "the line editor has the terminal in raw mode";
+      }
+      ASSERT_TRUE(run->WaitUntilBlocked());
+      break;
+    case Moment::Search:
+      run->Type(std::string("8192") + enter);
+      if (console == Console::Terminal) {
+        ASSERT_TRUE(run->WaitForOutput("Solution set: 1 of 17"));
+      }
+      ASSERT_TRUE(run->WaitUntilBlocked()) << "the search ended before the console filled up";
+      break;
+    case Moment::Report:
+      run->Type(std::string("8192") + enter);
+      if (console == Console::Terminal) {
+        ASSERT_TRUE(run->WaitForOutput(kLastEcho));
+      }
+      ASSERT_TRUE(run->WaitUntilBlocked());
+      break;
+  }
+  run->Signal(signal.signal);
+  // The signal is taken before the console is read again: a program that ended
+  // at once would leave the rest of a write under way unsent.
+  run->WaitUntilBlocked();
+  const std::string reportBytes = fifo != nullptr ? fifo->ReadToEnd() : "";
+  ASSERT_TRUE(run->WaitForExit());
+  EXPECT_EQ(run->TermSignal(), signal.signal);
+
+  const std::string& out = run->Output();
+  const std::string golden = Fixture("N8192.transcript");
+  EXPECT_EQ(out.find("calculations complete."), std::string::npos);
+  const bool breakExpected = moment == Moment::Prompt && signal.signal == SIGINT;
+  EXPECT_EQ(out.find("*Break*") != std::string::npos, breakExpected);
+  EXPECT_EQ(out.find("Hit any key"), std::string::npos);
+  if (moment == Moment::Report) {
+    EXPECT_TRUE(reportBytes == Fixture("N8192.velta.txt"))
+        << "a report of " << reportBytes.size() << " bytes";
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(report));
+  }
+
+  if (console == Console::Terminal) {
+    EXPECT_TRUE(out.ends_with("\x1b[0m"));
+    EXPECT_TRUE(terminal->ModeGivenBack());
+    if (breakExpected) {
+      EXPECT_NE(out.find("? 12*Break*"), std::string::npos);
+    }
+    return;
+  }
+  switch (moment) {
+    case Moment::Prompt:
+      // What was read of the line shows before "*Break*", as it would typed.
+      EXPECT_EQ(out, std::string(kPrompt) + (breakExpected ? "12*Break*" : ""));
+      break;
+    case Moment::Search:
+      // The signal came while the console's buffer was being written, with the
+      // pipe full: the rest of that write and what followed it arrived too.
+      EXPECT_TRUE(golden.starts_with(out));
+      EXPECT_GT(out.size(), std::string_view(kPrompt).size() + pipeRun->Capacity());
+      break;
+    case Moment::Report: {
+      // Everything up to the summary, which the signal left unwritten.
+      const std::size_t summary = golden.find("\r\n544000 calculations complete.");
+      EXPECT_EQ(out, golden.substr(0, summary));
+      break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd,
+                         ::testing::Combine(::testing::ValuesIn(kSignals),
+                                            ::testing::Values(Moment::Prompt, Moment::Search,
+                                                              Moment::Report),
+                                            ::testing::Values(Console::Pipe, Console::Terminal)),
+                         CaseName);
+
+}  // namespace
+}  // namespace velta::test
