@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "NormaliseBlock.h"  // from sse2/ or portable/, as the build chooses
 #include "eval/ExpressionParser.h"
+#include "eval/NormaliseBlock.h"
 #include "results/SolutionTable.h"
 
 namespace velta {

@@ -47,14 +47,14 @@ void HandleEndSignal(int signal) {
     breakRequested = 1;
     return;
   }
-  if (endSignal != 0 && holdDepth == 0) {
-    // The second one: the console that holds the first up is left as it is.
+  if (endSignal != 0) {
+    // The second one: what holds the first up is left as it is.
     RestoreTerminal();
     RaiseByDefault(signal);
   }
-  if (endSignal == 0) endSignal = signal;
+  endSignal = signal;
   // Otherwise the busy section or the hold acts on it when it ends.
-  if (holdDepth == 0 && !ConsoleBusy()) EndBySignal(endSignal);
+  if (holdDepth == 0 && !ConsoleBusy()) EndBySignal(signal);
   errno = savedErrno;
 }
 

@@ -12,8 +12,9 @@ namespace velta {
 // whoever started the program sees the signal. It waits while the console is in
 // the middle of changing or writing its buffer, or while an EndSignalHold is in
 // force, and acts as soon as that is over. A second one while the first waits
-// for the console ends the program at once, so a console that takes no more
-// output cannot keep it alive. SIGINT while a line is read is a Break instead.
+// ends the program at once, so that a console or a report file that takes no
+// more bytes cannot keep it alive. SIGINT while a line is read is a Break
+// instead.
 void InstallEndSignalHandlers();
 
 // The end by `signal` described above, also outside a handler.

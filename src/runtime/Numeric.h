@@ -1,20 +1,18 @@
 #pragma once
+#include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 #include "runtime/FaultPolicy.h"
 
-// Numeric rules of the evaluator. Every step is computed in long double, which on
-// x86-64 is the format with a 64-bit significand, and rounded again when stored
-// into a double; a result known to be exact is taken straight in double, which
-// gives the same value. Operations that cannot complete return a fault code and
-// leave their output untouched, so no variable ever holds an infinity or a NaN.
+// Numeric rules of the evaluator. Every step is the exact result rounded once to
+// the extended format (a 64-bit significand) and once more to double when it is
+// stored, computed by the program's own code, so that every machine gives the
+// same bits. Operations that cannot complete return a fault code and leave their
+// output untouched, so no variable ever holds an infinity or a NaN.
 namespace velta {
-
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "long double must be the format with a 64-bit significand");
 
 // Stores an extended result into a double: overflow of the double range is fault 6.
 inline FaultCode StoreDouble(long double x, double& out) {
@@ -24,49 +22,73 @@ inline FaultCode StoreDouble(long double x, double& out) {
   return fault::kNone;
 }
 
-// Whole numbers below 2^53 in magnitude. Two of them combine exactly in double
-// whenever the double result also lies below 2^53: a rounded result could not
-// have come below that bound. Such results need no trip through the extended
-// format, which would give the same value.
+// Whole numbers below 2^53 in magnitude.
 inline bool IsExactlyHeld(double r) { return std::fabs(r) < 0x1p53; }
 inline bool IsIntegral(double x) {
   return IsExactlyHeld(x) && static_cast<double>(static_cast<std::int64_t>(x)) == x;
 }
 
-inline FaultCode Add(double a, double b, double& out) {
-  const double r = a + b;
-  if (IsIntegral(a) && IsIntegral(b) && IsExactlyHeld(r)) {
-    out = r;
-    return fault::kNone;
-  }
-  return StoreDouble(static_cast<long double>(a) + static_cast<long double>(b), out);
+// The four operators start from s, the exact result rounded straight to double
+// by the hardware's own correctly rounded operation (IEEE double arithmetic, to
+// nearest, with no excess precision and no fused steps, as the build asks for). Rounding first to the
+// extended format gives another double only when that step lands exactly on
+// the midpoint between two doubles, which then goes to the even one of the pair;
+// s is one of the pair. So an even s (every whole result below 2^52 among them)
+// is the answer as it stands, and only an odd s needs the closer look that
+// decides whether the exact result lies that close to the midpoint.
+inline bool IsOdd(double s) { return (std::bit_cast<std::uint64_t>(s) & 1) != 0; }
+
+// An infinite s means the exact result lies at or past the midpoint between
+// the largest double and 2^1024; it rounds there in the extended format too,
+// and that midpoint goes up: fault 6 either way.
+inline bool IsPastRange(double s) { return !(std::fabs(s) <= DBL_MAX); }
+
+// The closer look for an odd s of a + b, a * b and a / b.
+FaultCode SettleOddSum(double a, double b, double s, double& out);
+FaultCode SettleOddProduct(double a, double b, double s, double& out);
+FaultCode SettleOddQuotient(double a, double b, double s, double& out);
+
+// A test build of the evaluator defines VELTA_RECORD_OPERANDS to collect every
+// operand pair the search meets; in the program the call compiles to nothing.
+#ifdef VELTA_RECORD_OPERANDS
+void RecordOperands(char operation, double a, double b);
+#else
+inline void RecordOperands(char, double, double) {}
+#endif
+
+inline FaultCode AddRounded(double a, double b, double& out) {
+  const double s = a + b;
+  if (IsPastRange(s)) return fault::kOverflow;
+  if (IsOdd(s)) return SettleOddSum(a, b, s, out);
+  out = s;
+  return fault::kNone;
 }
+inline FaultCode Add(double a, double b, double& out) {
+  RecordOperands('+', a, b);
+  return AddRounded(a, b, out);
+}
+// a - b is a + (-b) to the bit, signed zeros included.
 inline FaultCode Subtract(double a, double b, double& out) {
-  const double r = a - b;
-  if (IsIntegral(a) && IsIntegral(b) && IsExactlyHeld(r)) {
-    out = r;
-    return fault::kNone;
-  }
-  return StoreDouble(static_cast<long double>(a) - static_cast<long double>(b), out);
+  RecordOperands('-', a, b);
+  return AddRounded(a, -b, out);
 }
 inline FaultCode Multiply(double a, double b, double& out) {
-  const double r = a * b;
-  if (IsIntegral(a) && IsIntegral(b) && IsExactlyHeld(r)) {
-    out = r;
-    return fault::kNone;
-  }
-  return StoreDouble(static_cast<long double>(a) * static_cast<long double>(b), out);
+  RecordOperands('*', a, b);
+  const double s = a * b;
+  if (IsPastRange(s)) return fault::kOverflow;
+  if (IsOdd(s)) return SettleOddProduct(a, b, s, out);
+  out = s;
+  return fault::kNone;
 }
 // 0 / 0 is an invalid operation (6); any other number divided by zero is 11.
-// A quotient of whole numbers that is itself whole is exact in double.
 inline FaultCode Divide(double a, double b, double& out) {
+  RecordOperands('/', a, b);
   if (b == 0) return a == 0 ? fault::kOverflow : fault::kDivisionByZero;
-  const double q = a / b;
-  if (IsIntegral(a) && IsIntegral(b) && IsIntegral(q) && q * b == a) {
-    out = q;
-    return fault::kNone;
-  }
-  return StoreDouble(static_cast<long double>(a) / static_cast<long double>(b), out);
+  const double s = a / b;
+  if (IsPastRange(s)) return fault::kOverflow;
+  if (IsOdd(s)) return SettleOddQuotient(a, b, s, out);
+  out = s;
+  return fault::kNone;
 }
 
 // The whole-number test: the floor equals the value exactly, -0 included. From
@@ -86,11 +108,14 @@ inline FaultCode ToInteger32(double v, std::int32_t& out) {
   return fault::kNone;
 }
 
-// Correctly rounded in extended, then to double; the root of -0 is -0.
+// Correctly rounded in extended, then to double; the root of -0 is -0. The
+// hardware's root is correctly rounded too, so an even one stands as it is,
+// for the same reason as with the four operators.
 FaultCode SquareRootInExtended(double v, double& out);
 
 // A whole root of a whole number is exact in double and needs no extended step.
 inline FaultCode SquareRoot(double v, double& out) {
+  RecordOperands('r', v, 0);
   if (v > 0 && IsIntegral(v)) {
     const double r = std::sqrt(v);
     if (IsIntegral(r) && r * r == v) {

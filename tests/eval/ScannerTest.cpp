@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "eval/ExpressionScanner.h"
+#include "eval/NormaliseBlock.h"
 
 namespace velta {
 namespace {
@@ -173,6 +174,25 @@ TEST(ScannerTest, NormalisationOfEveryByte) {
     EXPECT_EQ(std::string(ev.evalText, static_cast<std::size_t>(ev.evalLength)), c.expected);
   }
 }
+
+#if defined(__x86_64__) || defined(_M_X64)
+// The SSE2 step and the plain one that other machines build give the same
+// bytes and the same answer for every byte value in every place of a block,
+// among lower-case letters (changed) and digits (kept).
+TEST(ScannerTest, BothBlockStepsAgree) {
+  for (int place = 0; place < 16; ++place) {
+    for (int b = 0; b < 256; ++b) {
+      for (const char* filler : {"abcdefghijklmnoz", "0123456789()+-*/"}) {
+        char plain[16], sse2[16];
+        for (int i = 0; i < 16; ++i) plain[i] = sse2[i] = i == place ? static_cast<char>(b) : filler[i];
+        SCOPED_TRACE(testing::Message() << "byte " << b << " at " << place << " among " << filler);
+        EXPECT_EQ(NormaliseBlockPlain(plain), NormaliseBlockSse2(sse2));
+        EXPECT_EQ(std::string_view(plain, 16), std::string_view(sse2, 16));
+      }
+    }
+  }
+}
+#endif
 
 // After Evaluate the scanner stands where the parse stopped: past the whole
 // text, or at the ")" after which nothing more is read.

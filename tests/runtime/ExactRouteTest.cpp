@@ -1,12 +1,13 @@
-// The arithmetic takes exact shortcuts: whole operands combined in plain double
-// arithmetic, whole exponents by an exact integer route. Each must give the same
-// stored result as the extended computation it stands in for.
+// Whole exponents take an exact integer route, which must give the same stored
+// result as the power's general method; the four operators and the root are
+// held against the x87 format over a grid of whole operands.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "ExtendedReference.h"
 #include "runtime/Numeric.h"
 
 namespace velta {
@@ -83,31 +84,18 @@ std::vector<double> GridOperands() {
   return values;
 }
 
-TEST(ArithmeticRoute, WholeOperandShortcutsAgreeWithTheExtendedComputation) {
-  using Operation = FaultCode (*)(double, double, double&);
-  struct Case {
-    const char* name;
-    Operation shortcut;
-    long double (*extended)(long double, long double);
-  };
-  const Case cases[] = {
-      {"+", Add, [](long double a, long double b) { return a + b; }},
-      {"-", Subtract, [](long double a, long double b) { return a - b; }},
-      {"*", Multiply, [](long double a, long double b) { return a * b; }},
-      {"/", Divide, [](long double a, long double b) { return a / b; }},
-  };
-  for (const Case& c : cases) {
-    for (double a : GridOperands()) {
-      for (double b : GridOperands()) {
-        if (c.shortcut == Divide && b == 0) continue;
-        double got = 0;
-        const FaultCode fault = c.shortcut(a, b, got);
-        double want = 0;
-        const FaultCode wantFault = StoreDouble(c.extended(a, b), want);
-        ASSERT_EQ(fault, wantFault) << a << c.name << b;
-        if (fault == fault::kNone) {
-          EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
-              << a << c.name << b << ": " << got << " vs " << want;
+// Whole operands near 2^53 and 2^64, where plain double arithmetic stops being
+// exact, against the integer reference and, on x86-64, the x87 format.
+TEST(ArithmeticRoute, AgreesWithTheReferenceOverAGrid) {
+  using namespace reference;
+  const bool x87 = HasX87Format();
+  for (const Op op : {Op::Add, Op::Subtract, Op::Multiply, Op::Divide}) {
+    for (const double a : GridOperands()) {
+      for (const double b : GridOperands()) {
+        const reference::Outcome got = RunOperation(op, a, b);
+        EXPECT_EQ(got, Reference(op, a, b)) << Operands(op, a, b) << ": " << Describe(got);
+        if (x87) {
+          EXPECT_EQ(got, RunX87(op, a, b)) << "x87 " << Operands(op, a, b) << ": " << Describe(got);
         }
       }
     }

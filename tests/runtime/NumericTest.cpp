@@ -25,8 +25,6 @@ std::string Hex(double v) {
   return text;
 }
 
-bool HasExtendedFormat() { return std::numeric_limits<long double>::digits == 64; }
-
 // x ^ y as ApplyOperator stores it: the power, then the store into a double.
 FaultCode PowerStored(double x, double y, double& out) {
   long double result = 0;
@@ -149,7 +147,6 @@ struct Lcg {
 // Each operator has operands whose exact result rounds differently once than
 // twice; the operators must give the twice-rounded result.
 TEST(ArithmeticTest, RoundsToExtendedThenToDouble) {
-  if (!HasExtendedFormat()) GTEST_SKIP() << "long double is not the 64-bit-significand format";
   struct Found {
     double a = 0, b = 0;
     DoubleRounding r{};
@@ -212,7 +209,6 @@ TEST(ArithmeticTest, RoundsToExtendedThenToDouble) {
 // A fixed instance of the same: 1 + (2^-53 + 2^-65) lands a quarter of an
 // extended ulp above the double midpoint 1 + 2^-53, which then ties to even.
 TEST(ArithmeticTest, AdditionTieCreatedByTheExtendedStep) {
-  if (!HasExtendedFormat()) GTEST_SKIP() << "long double is not the 64-bit-significand format";
   double out = 0;
   ASSERT_EQ(Add(1.0, 0x1p-53 + 0x1p-65, out), fault::kNone);
   EXPECT_EQ(Hex(out), Hex(1.0));

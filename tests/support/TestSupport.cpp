@@ -11,10 +11,13 @@
 
 namespace velta::test {
 
+namespace {
+constexpr const char* kEmulator[] = {VELTA_EMULATOR_ARGUMENTS nullptr};
+constexpr std::size_t kEmulatorCount = sizeof kEmulator / sizeof kEmulator[0] - 1;
+}  // namespace
+
 void ExecProgram(const char* program) {
   // Fixed storage: this runs in a freshly forked child.
-  constexpr const char* kEmulator[] = {VELTA_EMULATOR_ARGUMENTS nullptr};
-  constexpr std::size_t kEmulatorCount = sizeof kEmulator / sizeof kEmulator[0] - 1;
   const char* arguments[kEmulatorCount + 2];
   for (std::size_t i = 0; i < kEmulatorCount; ++i) arguments[i] = kEmulator[i];
   arguments[kEmulatorCount] = program;
@@ -22,6 +25,13 @@ void ExecProgram(const char* program) {
   // execvp looks the emulator up on PATH and takes the program's own path as it is.
   execvp(arguments[0], const_cast<char* const*>(arguments));
   _exit(127);
+}
+
+std::string WithoutEmulatorReport(std::string output) {
+  if (kEmulatorCount == 0) return output;
+  const std::size_t at = output.rfind("qemu: uncaught target signal");
+  if (at != std::string::npos && output.find('\n', at) + 1 == output.size()) output.erase(at);
+  return output;
 }
 
 ProcessResult RunProcess(const std::string& program, const std::string& input,

@@ -16,6 +16,11 @@ struct ProcessResult {
 // program cannot be started.
 [[noreturn]] void ExecProgram(const char* program);
 
+// The output of a program of this build that a signal ended, without the line
+// that the emulator of a cross build (qemu-user) writes to standard error when
+// a signal that dumps core ends its guest.
+std::string WithoutEmulatorReport(std::string output);
+
 // Runs a program of this build with the given bytes as standard input (a pipe), in the given
 // directory, with extra environment entries "NAME=value".
 ProcessResult RunProcess(const std::string& program, const std::string& input,

@@ -31,6 +31,12 @@ constexpr char kTerm[] = "xterm-256color";
 constexpr char kLastEcho[] = " 1297 = -!(4!^4/4^4)";  // the last solution of N = 8192
 constexpr int kSmallPipe = 4096;
 
+// A transcript without its summary: up to the empty line before it.
+std::string BeforeSummary(const std::string& transcript) {
+  const std::size_t summary = transcript.find(" calculations complete.");
+  return transcript.substr(0, transcript.rfind("\r\n\r\n", summary) + 2);
+}
+
 // SIGQUIT's default action would leave a core file.
 void NoCoreFile() {
   const rlimit none{0, 0};
@@ -101,8 +107,7 @@ class PipeRun final : public ProgramRun {
       ResetSignals();
       NoCoreFile();
       if (chdir(dir.c_str()) != 0) _exit(126);
-      execl(VELTA_BINARY, VELTA_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
+      ExecProgram(VELTA_BINARY);
     }
     close(in[0]);
     close(out[1]);
@@ -264,7 +269,9 @@ TEST_P(SignalEnd, EverythingEchoedArrivesAndTheSignalEndsTheProgram) {
   ASSERT_TRUE(run->WaitForExit());
   EXPECT_EQ(run->TermSignal(), signal.signal);
 
-  const std::string& out = run->Output();
+  // On a terminal standard error is the terminal, where an emulator reports
+  // SIGQUIT after the program's own last bytes.
+  const std::string out = WithoutEmulatorReport(run->Output());
   const std::string golden = Fixture("N8192.transcript");
   EXPECT_EQ(out.find("calculations complete."), std::string::npos);
   const bool breakExpected = moment == Moment::Prompt && signal.signal == SIGINT;
@@ -296,12 +303,10 @@ TEST_P(SignalEnd, EverythingEchoedArrivesAndTheSignalEndsTheProgram) {
       EXPECT_TRUE(golden.starts_with(out));
       EXPECT_GT(out.size(), std::string_view(kPrompt).size() + pipeRun->Capacity());
       break;
-    case Moment::Report: {
+    case Moment::Report:
       // Everything up to the summary, which the signal left unwritten.
-      const std::size_t summary = golden.find("\r\n544000 calculations complete.");
-      EXPECT_EQ(out, golden.substr(0, summary));
+      EXPECT_EQ(out, BeforeSummary(golden));
       break;
-    }
   }
 }
 
@@ -311,6 +316,46 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd,
                                                               Moment::Report),
                                             ::testing::Values(Console::Pipe, Console::Terminal)),
                          CaseName);
+
+// An output that takes nothing more holds the first signal up; a second one
+// ends the program at once, by that second signal.
+class SecondSignal : public ::testing::TestWithParam<Moment> {};
+
+TEST_P(SecondSignal, EndsTheProgramWhileTheFirstWaits) {
+  TempDir dir;
+  std::unique_ptr<ReportFifo> fifo;
+  if (GetParam() == Moment::Report) fifo = std::make_unique<ReportFifo>(dir.File("velta.txt"));
+  PipeRun run(dir.Path(), GetParam() == Moment::Search ? kSmallPipe : 0);
+  ASSERT_TRUE(run.WaitForOutput(kPrompt));
+  run.Type("8192\n");
+  ASSERT_TRUE(run.WaitUntilBlocked());
+  run.Signal(SIGTERM);
+  ASSERT_TRUE(run.WaitUntilBlocked()) << "the first signal waits for the output";
+  run.Signal(SIGHUP);
+  EXPECT_FALSE(run.WaitUntilBlocked()) << "still waiting after the second signal";
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.TermSignal(), SIGHUP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SecondSignal, ::testing::Values(Moment::Search, Moment::Report),
+                         [](const auto& info) {
+                           return std::string(kMoments[static_cast<int>(info.param)]);
+                         });
+
+// velta.txt a FIFO that nobody opens: the report's open waits for a reader,
+// and one signal ends that wait and the program, with no fatal line.
+TEST(ReportOpen, OneSignalEndsTheWaitForAReader) {
+  TempDir dir;
+  mkfifo(dir.File("velta.txt").c_str(), 0644);
+  PipeRun run(dir.Path(), 0);
+  ASSERT_TRUE(run.WaitForOutput(kPrompt));
+  run.Type("24\n");
+  ASSERT_TRUE(run.WaitUntilBlocked());
+  run.Signal(SIGTERM);
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.TermSignal(), SIGTERM);
+  EXPECT_EQ(run.Output(), BeforeSummary(Fixture("N24.transcript")));
+}
 
 }  // namespace
 }  // namespace velta::test

@@ -1,12 +1,26 @@
 #pragma once
-// The normalisation step for one 16-byte block, in SSE2 (x86-64 builds).
+// The scanner's normalisation step for one 16-byte block: in SSE2 on x86-64,
+// in plain C++ elsewhere. Both give the same bytes.
+#if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
+#endif
 
 namespace velta {
 
 // Upper-cases a to z in the 16 bytes at block and returns true; a block that
 // holds a space is left as it is, and false returned.
-inline bool NormaliseBlock(char* block) {
+inline bool NormaliseBlockPlain(char* block) {
+  for (int i = 0; i < 16; ++i) {
+    if (block[i] == ' ') return false;
+  }
+  for (int i = 0; i < 16; ++i) {
+    if (block[i] >= 'a' && block[i] <= 'z') block[i] = static_cast<char>(block[i] - 32);
+  }
+  return true;
+}
+
+#if defined(__x86_64__) || defined(_M_X64)
+inline bool NormaliseBlockSse2(char* block) {
   const __m128i lowerA = _mm_set1_epi8('a' - 1);
   const __m128i lowerZ = _mm_set1_epi8('z' + 1);
   const __m128i space = _mm_set1_epi8(' ');
@@ -19,5 +33,10 @@ inline bool NormaliseBlock(char* block) {
                    _mm_xor_si128(bytes, _mm_and_si128(lower, caseBit)));
   return true;
 }
+
+inline bool NormaliseBlock(char* block) { return NormaliseBlockSse2(block); }
+#else
+inline bool NormaliseBlock(char* block) { return NormaliseBlockPlain(block); }
+#endif
 
 }  // namespace velta

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+
+#include "runtime/FaultPolicy.h"
+#include "runtime/Wide128.h"
+
+// The extended format as numbers of the program's own, the same on every
+// machine: a 64-bit significand with an explicit leading bit. Every floating-point
+// step of the evaluator is the exact result rounded once to this format, to
+// nearest with ties to even, then once more to double when it is stored.
+//
+// The format's 15-bit exponent range never decides a result here: sums,
+// products, quotients and roots of doubles lie far inside it, and the power
+// decides its own thresholds on t before it forms a value. So the exponent is
+// kept as a plain int.
+namespace velta {
+
+struct Extended {
+  std::uint64_t significand = 0;  // bit 63 set, or 0 for a zero
+  int exponent = 0;  // of the significand's lowest bit: value = significand * 2^exponent
+  bool negative = false;
+};
+
+// A double widened exactly.
+Extended ToExtended(double d);
+
+// The exact value (significand * 2^exponent, plus something below its lowest bit
+// when `sticky`) rounded to the extended format, to nearest with ties to even.
+// When sticky is set the significand must hold at least 65 significant bits, so
+// that the bit that decides the rounding is among them.
+Extended RoundToExtended(bool negative, Wide significand, int exponent, bool sticky);
+
+// The exact sum, product, quotient (b != 0) and square root (v >= 0; the root
+// of -0 is -0) of doubles, each rounded once to the extended format. A zero sum
+// is +0 unless both operands are -0.
+Extended RoundedSum(double a, double b);
+Extended RoundedProduct(double a, double b);
+Extended RoundedQuotient(double a, double b);
+Extended RoundedSquareRoot(double v);
+
+// Rounds to double, to nearest with ties to even, into the double's subnormals
+// and down to a signed zero; past the double's range it is fault 6 and `out`
+// is left as it was.
+FaultCode StoreDouble(const Extended& x, double& out);
+
+}  // namespace velta
