@@ -40,7 +40,7 @@ constexpr char16_t kCodePage437[128] = {
     0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-// The palette numbers the program uses, as SGR foreground codes.
+// The palette numbers the program uses and their SGR sequences, on black.
 struct ColorCode {
   int palette;
   const char* sgr;

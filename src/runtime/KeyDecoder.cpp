@@ -66,6 +66,7 @@ int ContinuationsAfter(unsigned char lead) {
 DecodedKeys KeyDecoder::Ground(unsigned char byte) {
   if (byte == kEscape) {
     state_ = State::Escape;
+    altPrefix_ = false;
     return None();
   }
   if (byte < 0x20 || byte == kDel) return One({Lookup(kControlKeys, byte), 0});
@@ -79,6 +80,12 @@ DecodedKeys KeyDecoder::Ground(unsigned char byte) {
 
 KeyCode KeyDecoder::SequenceKey(unsigned char final) const {
   if (state_ == State::Csi && final == '~') return {Lookup(kNumberKeys, parameter_), 0};
+  if (state_ == State::Ss3) {
+    // The numeric keypad in application mode: ESC O M is its Enter, ESC O j
+    // to ESC O y its * + , - . / and digits.
+    if (final == 'M') return {Key::Enter, 0};
+    if (final >= 'j' && final <= 'y') return {Key::Character, static_cast<char>(final - 0x40)};
+  }
   return {Lookup(kLetterKeys, final), 0};
 }
 
@@ -87,6 +94,10 @@ DecodedKeys KeyDecoder::Feed(unsigned char byte) {
     case State::Ground:
       return Ground(byte);
     case State::Escape:
+      if (byte == kEscape && !altPrefix_) {
+        altPrefix_ = true;  // Alt with a key that is itself a sequence
+        return None();
+      }
       if (byte == '[' || byte == 'O') {
         state_ = byte == '[' ? State::Csi : State::Ss3;
         parameter_ = 0;
@@ -126,7 +137,7 @@ DecodedKeys KeyDecoder::Feed(unsigned char byte) {
         return None();
       }
       if (IsFinal(byte)) {
-        const KeyCode key = SequenceKey(byte);
+        const KeyCode key = altPrefix_ ? KeyCode{} : SequenceKey(byte);
         state_ = State::Ground;
         return One(key);
       }

@@ -38,8 +38,8 @@ struct DecodedKeys {
 
 // Terminal input bytes to keys, one byte per Feed. Escape sequences (ESC [
 // ..., ESC O ..., the Linux console's ESC [ [ x) are one key each, those
-// without a meaning here Ignored whole; ESC and one more character is Alt with
-// that character, also ignored whole; a UTF-8 character, whatever its length,
+// without a meaning here Ignored whole; ESC and one more character, or ESC and
+// a sequence, is Alt with that key, also ignored whole; a UTF-8 character, whatever its length,
 // is one Foreign key. A sequence begun but not finished waits for more bytes
 // (Pending); when none come within a few tens of milliseconds the reader calls
 // Timeout, which ends it (a lone ESC is then the Escape key, ignored). A
@@ -62,6 +62,7 @@ class KeyDecoder {
   int parameter_ = 0;  // the first number of a CSI sequence
   bool pastFirstParameter_ = false;
   int sequenceLength_ = 0;  // bytes after ESC [ or ESC O so far
+  bool altPrefix_ = false;  // ESC ESC: the sequence that follows is Alt with a key
   int utf8Left_ = 0;  // continuation bytes still expected
   bool utf8Silent_ = false;  // after ESC: Alt with a character, ignored
 };

@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"NumberedHomeAndEnd", "45<Esc>[1~2<Esc>[4~6", "2456", 4, EditAction::None, 0},
         KeyCase{"OtherHomeAndEnd", "45<Esc>[7~2<Esc>[8~6", "2456", 4, EditAction::None, 0},
         KeyCase{"ApplicationHomeAndEnd", "45<Esc>OH2<Esc>OF6", "2456", 4, EditAction::None, 0},
+        KeyCase{"ApplicationKeypad", "<Esc>Or<Esc>Ot<Esc>On<Esc>Ou<Esc>OM", "24.5", 4, EditAction::Enter,
+                0},
         KeyCase{"CtrlAAndCtrlE", "45<C-a>2<C-e>6", "2456", 4, EditAction::None, 0},
         KeyCase{"CtrlBAndCtrlF", "24<C-b><C-b><C-f>1", "214", 2, EditAction::None, 0},
         KeyCase{"Delete", "245<Esc>[H<Esc>[3~", "45", 0, EditAction::None, 0},
@@ -207,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"FunctionKeysIgnoredWhole",
                 "2<Esc>OP<Esc>[15~<Esc>[24~<Esc>[1;2P<Esc>[15;5~<Esc>O5Q<Esc>[[A<Esc>[[E4", "24", 2,
                 EditAction::None, 0},
-        KeyCase{"AltWithAKeyIgnored", "2<Esc>x<Esc>4<Esc>[<Esc>O<Esc><BS><Esc>\u00e94", "24", 2,
+        KeyCase{"AltWithAKeyIgnored",
+                "2<Esc>x<Esc>4<Esc>[<Esc>O<Esc><BS><Esc>\u00e9<Esc><Esc>[D<Esc><Esc>OH4", "24", 2,
                 EditAction::None, 0},
         KeyCase{"EscapeAloneIgnored", "2<Esc><Wait>4", "24", 2, EditAction::None, 0},
         KeyCase{"UnfinishedSequenceIgnored", "2<Esc>[1;<Wait>4<Esc>O<Wait>", "24", 2, EditAction::None,
@@ -271,14 +274,15 @@ TEST(WrappedLine, ScreenFollowsEveryKeyAcrossRowsAndResizes) {
   }
 }
 
-// After a character in the last column the cursor waits to wrap, and
-// terminals differ on where a backspace takes it from there.
+// After a character in the last column, the prompt's or the line's, the
+// cursor waits to wrap, and terminals differ on where a backspace takes it
+// from there.
 TEST(WrappedLine, LineThatEndsAtTheLastColumn) {
   struct {
     const char* prompt;
     int width;
     std::size_t typed;
-  } const kFilledRows[] = {{"? ", 20, 18}, {kPrompt, 100, 60}, {kPrompt, 80, 120}};
+  } const kFilledRows[] = {{"? ", 20, 18}, {kPrompt, 100, 60}, {kPrompt, 80, 120}, {kPrompt, 40, 2}};
   for (const auto& filled : kFilledRows) {
     for (const char* keys : {"<BS>", "<Esc>[Dx", "<Esc>[H<Esc>[Fy", "<Esc>[D<Esc>[3~", "z<BS><BS>",
                              "7<BS><BS>4", "<C-u>", "<C-b><C-k>", "<C-w>", "<C-a><C-e>"}) {

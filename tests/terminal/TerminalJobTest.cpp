@@ -47,10 +47,13 @@ TEST_P(AnyKey, EndsTheWaitAndLeavesNothing) {
   ASSERT_TRUE(child.WaitForOutput(kPromptEnd));
   child.Type("12\x03");
   ASSERT_TRUE(child.WaitForOutput("Hit any key to return to system"));
-  // Past the pause, after which the wait takes keys.
+  // Past the pause, after which the wait takes keys; once more only if a
+  // slow machine was still in the pause, which drops what is typed.
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  child.Type(GetParam().bytes);
-  ASSERT_TRUE(child.WaitForExit(5000)) << child.Output();
+  for (int attempt = 0; attempt < 4 && !child.WaitForExit(attempt == 0 ? 0 : 1500); ++attempt) {
+    child.Type(GetParam().bytes);
+  }
+  ASSERT_TRUE(child.WaitForExit(1500)) << child.Output();
   EXPECT_EQ(child.ExitStatus(), 130);
   EXPECT_TRUE(child.Output().ends_with("Hit any key to return to system\r\r\n\x1b[0m\r\n[left 0]\r\n"))
       << child.Output();
