@@ -39,17 +39,22 @@ std::vector<std::pair<double, double>> PowerPairs(PairSelection selection) {
   return pairs;
 }
 
-void BM_Power(benchmark::State& state, PairSelection selection) {
+using PowerFunction = FaultCode (*)(double, double, Extended&);
+
+// Power itself meets each pair again and again and remembers its outcomes;
+// PowerByGeneralMethod computes every call afresh, which is the cost of a pair
+// the first time it is met.
+void BM_Power(benchmark::State& state, PairSelection selection, PowerFunction power) {
   const std::vector<std::pair<double, double>> pairs = PowerPairs(selection);
   int faulting = 0;
   for (const auto& [x, y] : pairs) {
-    long double r;
-    if (Power(x, y, r) != fault::kNone) ++faulting;
+    Extended r;
+    if (power(x, y, r) != fault::kNone) ++faulting;
   }
   for (auto _ : state) {
     for (const auto& [x, y] : pairs) {
-      long double result = 0;
-      const FaultCode f = Power(x, y, result);
+      Extended result;
+      const FaultCode f = power(x, y, result);
       benchmark::DoNotOptimize(std::as_const(result));
       benchmark::DoNotOptimize(f);
     }
@@ -58,9 +63,10 @@ void BM_Power(benchmark::State& state, PairSelection selection) {
   state.counters["pairs"] = static_cast<double>(pairs.size());
   state.counters["faulting"] = faulting;
 }
-BENCHMARK_CAPTURE(BM_Power, AllPairs, PairSelection::All);
-BENCHMARK_CAPTURE(BM_Power, WholeOperands, PairSelection::WholeOperands);
-BENCHMARK_CAPTURE(BM_Power, FractionalOperand, PairSelection::FractionalOperand);
+BENCHMARK_CAPTURE(BM_Power, AllPairs, PairSelection::All, Power);
+BENCHMARK_CAPTURE(BM_Power, WholeOperands, PairSelection::WholeOperands, Power);
+BENCHMARK_CAPTURE(BM_Power, FractionalOperand, PairSelection::FractionalOperand, Power);
+BENCHMARK_CAPTURE(BM_Power, GeneralMethodAllPairs, PairSelection::All, PowerByGeneralMethod);
 
 // "4" is the only numeral the search reads; the others show the slower routes.
 constexpr std::string_view kNumerals[] = {

@@ -33,7 +33,7 @@ FaultCode Compute(char op, double v, double r, double& out) {
     case '*':
       return Multiply(v, r, out);
     case '^': {
-      long double result;
+      Extended result;
       if (const FaultCode f = Power(v, r, result)) return f;
       return StoreDouble(result, out);
     }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/Extended.h"
 #include "runtime/FaultPolicy.h"
 
 // Numeric rules of the evaluator. Every step is the exact result rounded once to
@@ -13,14 +14,6 @@
 // same bits. Operations that cannot complete return a fault code and leave their
 // output untouched, so no variable ever holds an infinity or a NaN.
 namespace velta {
-
-// Stores an extended result into a double: overflow of the double range is fault 6.
-inline FaultCode StoreDouble(long double x, double& out) {
-  const double d = static_cast<double>(x);
-  if (!std::isfinite(d)) return fault::kOverflow;
-  out = d;
-  return fault::kNone;
-}
 
 // Whole numbers below 2^53 in magnitude.
 inline bool IsExactlyHeld(double r) { return std::fabs(r) < 0x1p53; }
@@ -127,10 +120,10 @@ inline FaultCode SquareRoot(double v, double& out) {
 }
 
 // x ^ y in extended precision. Faults 5 and 6; the caller stores the result.
-FaultCode Power(double x, double y, long double& result);
-// The same by the logarithmic method alone, without the exact route for whole
-// exponents; for tests that show the two agree.
-FaultCode PowerByGeneralMethod(double x, double y, long double& result);
+FaultCode Power(double x, double y, Extended& result);
+// The same by the logarithmic method alone, without the exact routes for whole
+// exponents and for roots; for tests that show the two agree.
+FaultCode PowerByGeneralMethod(double x, double y, Extended& result);
 
 // The numeric value of the numeral at the start of text. Reading stops at the
 // first byte that cannot continue it; consumed (optional) receives how many bytes

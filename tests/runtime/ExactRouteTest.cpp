@@ -18,8 +18,8 @@ struct Outcome {
   double stored;
 };
 
-Outcome Stored(FaultCode (*power)(double, double, long double&), double x, double y) {
-  long double result = 0;
+Outcome Stored(FaultCode (*power)(double, double, Extended&), double x, double y) {
+  Extended result;
   Outcome out{power(x, y, result), 0.0};
   if (out.fault == fault::kNone) out.fault = StoreDouble(result, out.stored);
   return out;

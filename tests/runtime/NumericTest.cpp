@@ -27,7 +27,7 @@ std::string Hex(double v) {
 
 // x ^ y as ApplyOperator stores it: the power, then the store into a double.
 FaultCode PowerStored(double x, double y, double& out) {
-  long double result = 0;
+  Extended result;
   if (const FaultCode f = Power(x, y, result)) return f;
   return StoreDouble(result, out);
 }
@@ -314,9 +314,9 @@ TEST(PowerTest, OverflowOnStoring) {
   EXPECT_LE(std::fabs(base - exact), exact * 0x1p-52);
   EXPECT_TRUE(IsWhole(base));
 
-  long double result = 0;
+  Extended result;
   ASSERT_EQ(Power(base, 24.0, result), fault::kNone);
-  EXPECT_TRUE(std::isfinite(result));
+  EXPECT_EQ(result.exponent + 63, 2640);  // (1.3e33)^24 is about 2^2640.9
   double out = 12345.0;
   EXPECT_EQ(StoreDouble(result, out), fault::kOverflow);
   EXPECT_EQ(out, 12345.0);
@@ -386,7 +386,7 @@ TEST(PowerTest, PowersOfTwoStayExact) {
     const double x = std::ldexp(1.0, k);
     for (int t = -1074; t <= 1023; ++t) {
       const double y = static_cast<double>(t) / k;
-      if (static_cast<long double>(y) * k != t) continue;  // t/k is no double
+      if (std::fma(y, k, -t) != 0) continue;  // t/k is no double
       double out = 0;
       ASSERT_EQ(PowerStored(x, y, out), fault::kNone) << x << " ^ " << y;
       ASSERT_EQ(Hex(out), Hex(std::ldexp(1.0, t))) << x << " ^ " << y;
