@@ -10,7 +10,7 @@
 namespace velta::bench {
 namespace {
 
-// The search's own loop nest: f4 fastest, sets outermost.
+// BuildCandidate in the search's loop nest: f4 fastest, sets outermost.
 void BM_BuildCandidate_SearchOrder(benchmark::State& state) {
   char evalText[kEvalBufferSize];
   std::int16_t evalLength = 0;
@@ -29,6 +29,24 @@ void BM_BuildCandidate_SearchOrder(benchmark::State& state) {
   ReportTimePer(state, "s/candidate", kCandidateCount);
 }
 BENCHMARK(BM_BuildCandidate_SearchOrder);
+
+// The search's own build: each set's builder compiled into its loop.
+void BM_BuildSolutionSet(benchmark::State& state) {
+  char evalText[kEvalBufferSize];
+  std::int16_t evalLength = 0;
+  DisplayText displayText;
+  for (auto _ : state) {
+    for (int setNumber = 1; setNumber <= kSolutionSetCount; ++setNumber) {
+      BuildSolutionSet(setNumber, kOperatorAlphabet, evalText, evalLength, displayText, [] {
+        benchmark::ClobberMemory();
+        return false;
+      });
+    }
+  }
+  benchmark::DoNotOptimize(std::as_const(evalLength));
+  ReportTimePer(state, "s/candidate", kCandidateCount);
+}
+BENCHMARK(BM_BuildSolutionSet);
 
 // The same candidates addressed by (set, position), the indices derived per call.
 void BM_BuildCandidate_ByPosition(benchmark::State& state) {

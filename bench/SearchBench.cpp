@@ -73,8 +73,8 @@ void BM_SearchForTarget(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchForTarget)->Arg(8192)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// BuildCandidate, Evaluate and the echo of every find, over all candidates with
-// a table of 8192 slots and a console over a null sink, as the search runs them.
+// The search's loop: the build of every candidate, Evaluate and the echo of
+// every find, with a table of 8192 slots and a console over a null sink.
 // The table and the console are made outside the counted region (a fresh table
 // per pass, the clock paused); every allocation inside it is one too many.
 void BM_SearchLoop(benchmark::State& state) {
@@ -95,9 +95,7 @@ void BM_SearchLoop(benchmark::State& state) {
     DisplayText displayText;
     const std::uint64_t before = AllocationCount();
     for (int setNumber = 1; setNumber <= kSolutionSetCount; ++setNumber) {
-      VisitSolutionSet([&](const CandidateIndices& at) {
-        BuildCandidate(kOperatorAlphabet, setNumber, at.a, at.b, at.c, at.f1, at.f2, at.f3, at.f4,
-                       ev->evalText, ev->evalLength, displayText);
+      BuildSolutionSet(setNumber, kOperatorAlphabet, ev->evalText, ev->evalLength, displayText, [&] {
         Evaluate(*ev, &*table, displayText.View());
         return false;
       });

@@ -56,10 +56,8 @@ Outcome Run(velta::Evaluator& ev, std::string_view text) {
   velta::Evaluate(ev, nullptr, {});
   if (ev.calculationCount != countBefore + 1) Fail("calculationCount did not rise by one", text);
   // The scan never runs past the text (the store is larger than the text, so an
-  // overrun would go unseen by the address checks), and every ParsePrimary that
-  // was entered has been left.
-  if (ev.scanPos < 1 || ev.scanPos > ev.evalLength + 1) Fail("scanPos left the text", text);
-  if (ev.primaryDepth != 0) Fail("ParsePrimary invocations were left running", text);
+  // overrun would go unseen by the address checks).
+  if (ev.ScanPos() < 1 || ev.ScanPos() > ev.evalLength + 1) Fail("scanPos left the text", text);
   Outcome outcome;
   std::memcpy(&outcome.bits, &ev.value, sizeof outcome.bits);
   outcome.evalError = ev.evalError;

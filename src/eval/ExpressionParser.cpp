@@ -1,5 +1,7 @@
 #include "eval/ExpressionParser.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/Numeric.h"
@@ -8,21 +10,41 @@ namespace velta {
 
 namespace {
 
-// The operator a loop tests: the current token's character, or 0 when the
-// current token is no operator (its text can then equal none of them).
-inline char CurrentOperator(const Evaluator& ev) { return ev.tokenOperator; }
+// The operator a loop tests: the current token's first byte. A number, a word
+// or None starts with a digit, a letter, a byte of no class or the sentinel ")",
+// so its text equals none of the operators a loop looks for.
+inline char CurrentOperator(const Evaluator& ev) { return *ev.tokenText; }
 
 enum class Function { None, Not, Sqr, Fct };
 
-Function FunctionOf(const Evaluator& ev) {
-  if (ev.tokenLength != 3) return Function::None;
-  if (std::memcmp(ev.tokenText, "NOT", 3) == 0) return Function::Not;
-  if (std::memcmp(ev.tokenText, "SQR", 3) == 0) return Function::Sqr;
-  if (std::memcmp(ev.tokenText, "FCT", 3) == 0) return Function::Fct;
-  return Function::None;
+// A word of three letters as one number, so that a name is told in one step.
+constexpr std::uint32_t WordKey(char a, char b, char c) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16;
 }
 
-FaultCode Compute(char op, double v, double r, double& out) {
+// The current token is a word: its text is a name of three letters when the
+// fourth byte ends the word.
+Function FunctionOf(const Evaluator& ev) {
+  const char* const word = ev.tokenText;
+  if (scanner::ClassOf(word[3]) != scanner::kOperatorChar) return Function::None;
+  std::uint32_t bytes;  // the four bytes from the word's first, the sentinel at the most
+  std::memcpy(&bytes, word, sizeof bytes);
+  static_assert(std::endian::native == std::endian::little, "WordKey puts the first letter lowest");
+  switch (bytes & 0xFFFFFF) {
+    case WordKey('N', 'O', 'T'):
+      return Function::Not;
+    case WordKey('S', 'Q', 'R'):
+      return Function::Sqr;
+    case WordKey('F', 'C', 'T'):
+      return Function::Fct;
+    default:
+      return Function::None;
+  }
+}
+
+[[gnu::always_inline]] inline FaultCode Compute(char op, double v, double r, double& out) {
   switch (op) {
     case '-':
       return Subtract(v, r, out);
@@ -42,82 +64,181 @@ FaultCode Compute(char op, double v, double r, double& out) {
   }
 }
 
-// The steps of NOT, SQR and FCT after the argument has been computed into v.
-// An unfit argument sets evalError to 5 and returns early, leaving the closing
-// token current; returns true when the function completed.
-bool ApplyFunction(Evaluator& ev, Function function, double& v, FaultCode& f) {
-  switch (function) {
-    case Function::Not: {
-      if (!IsWhole(v)) break;
-      std::int32_t bits;
-      if ((f = ToInteger32(v, bits))) return false;
-      v = static_cast<double>(~bits);
-      return true;
-    }
-    case Function::Sqr: {
-      if (!IsWhole(v)) break;
-      double root;
-      if ((f = SquareRoot(v, root))) return false;
-      v = root;
-      return true;
-    }
-    case Function::Fct: {
-      if (!IsWhole(v) || !(v > 0)) break;
-      const double bound = v;
-      double product = 1.0;
-      for (double counter = 1.0; counter <= bound; counter += 1.0) {
-        // Product and counter are whole: below 2^53 their double product is exact.
-        const double next = product * counter;
-        if (next < 0x1p53) {
-          product = next;
-        } else if ((f = Multiply(product, counter, product))) {
-          return false;
-        }
-      }
-      v = product;
-      return true;
-    }
-    case Function::None:
-      return true;
-  }
-  ev.evalError = fault::kIllegalFunctionCall;
-  return false;
+// Replaces v by v op r. Inside a group or a function's argument a fault goes back
+// to the enclosing ParsePrimary, which captures it. At the outermost level no
+// ParsePrimary is running: the program handler skips the faulting step, and v
+// keeps its value.
+template <bool kOutermost>
+[[gnu::always_inline]] inline FaultCode ApplyOperator(Evaluator& ev, char op, double& v, double r) {
+  const FaultCode f = Compute(op, v, r, v);
+  if (f == fault::kNone || !kOutermost) return f;
+  ProgramFaultHandler(f);
+  ev.skippedFaultCount += 1;
+  return fault::kNone;
 }
 
-FaultCode Expression(Evaluator& ev, double& v);
+// The factorial product of a whole bound from 1 up, formed in doubles. Product
+// and counter are whole: below 2^53 their double product is exact.
+FaultCode FactorialInDoubles(double bound, double& v) {
+  double product = 1.0;
+  for (double counter = 1.0; counter <= bound; counter += 1.0) {
+    const double next = product * counter;
+    if (next < 0x1p53) {
+      product = next;
+    } else if (const FaultCode f = Multiply(product, counter, product)) {
+      return f;
+    }
+  }
+  v = product;
+  return fault::kNone;
+}
+
+[[gnu::always_inline]] inline FaultCode Factorial(double bound, double& v) {
+  // Up to 18! every product is below 2^53, so whole numbers give the same chain.
+  if (bound <= 18) {
+    std::uint64_t product = 1;
+    for (std::uint64_t counter = 2; counter <= static_cast<std::uint64_t>(bound); ++counter) {
+      product *= counter;
+    }
+    v = static_cast<double>(product);
+    return fault::kNone;
+  }
+  return FactorialInDoubles(bound, v);
+}
+
+// The steps of NOT, SQR and FCT after the argument has been computed into v.
+// An unfit argument is returned as code 5: its ParsePrimary records it in
+// evalError and returns at once, leaving the closing token current, as it does
+// with a fault.
+[[gnu::always_inline]] inline FaultCode ApplyFunction(Function function, double& v) {
+  switch (function) {
+    case Function::Not: {
+      // Within the 32-bit range a value is whole exactly when its truncation
+      // equals it, and then the conversion needs no rounding.
+      if (v >= -2147483648.0 && v <= 2147483647.0) {
+        const auto bits = static_cast<std::int32_t>(v);
+        if (static_cast<double>(bits) != v) return fault::kIllegalFunctionCall;
+        v = static_cast<double>(~bits);
+        return fault::kNone;
+      }
+      if (!IsWhole(v)) return fault::kIllegalFunctionCall;
+      std::int32_t bits;
+      if (const FaultCode f = ToInteger32(v, bits)) return f;
+      v = static_cast<double>(~bits);
+      return fault::kNone;
+    }
+    case Function::Sqr:
+      if (!IsWhole(v)) return fault::kIllegalFunctionCall;
+      return SquareRoot(v, v);
+    case Function::Fct:
+      if (!IsWhole(v) || !(v > 0)) return fault::kIllegalFunctionCall;
+      return Factorial(v, v);
+    case Function::None:
+      break;
+  }
+  return fault::kNone;
+}
+
+// The same steps for an argument that is a single digit, a whole number from 0
+// to 9: the whole test always passes, so only the functions' own arithmetic is
+// left, and NOT and FCT of a digit are exact in integers.
+[[gnu::always_inline]] inline FaultCode ApplyFunctionToDigit(Function function, int digit, double& v) {
+  switch (function) {
+    case Function::Not:
+      v = ~digit;
+      return fault::kNone;
+    case Function::Sqr:
+      return SquareRoot(digit, v);
+    case Function::Fct:
+      if (digit == 0) return fault::kIllegalFunctionCall;
+      return Factorial(digit, v);
+    case Function::None:
+      break;
+  }
+  return fault::kNone;
+}
+
+template <bool kOutermost>
+FaultCode ParseExpression(Evaluator& ev, double& v);
+
+// The current token is a single digit, and no operator of the three binary
+// levels follows it.
+inline bool IsLoneDigit(const Evaluator& ev) {
+  const char* const token = ev.tokenText;
+  // The bracket may be the sentinel: the digit then ends the text.
+  return scanner::ClassOf(token[0]) == scanner::kDigit && (token[1] == '(' || token[1] == ')');
+}
+
+// The expression of a group or of a function's argument. A lone digit, like the
+// 4 of fct(4), is the whole expression: it is read without the descent.
+[[gnu::always_inline]] inline FaultCode ParseInnerExpression(Evaluator& ev, double& v) {
+  if (IsLoneDigit(ev)) {
+    v = ev.tokenText[0] - '0';
+    ev.tokenText += 1;  // the digit's token
+    return fault::kNone;
+  }
+  return ParseExpression<false>(ev, v);
+}
+
+// The argument of a function term as the candidates write it: the name, the
+// operator character after it, then a single digit and "(" or ")", all within
+// the text, as in SQR(4). Returns the digit's address, or nullptr for any other
+// argument.
+inline const char* LoneDigitArgument(const Evaluator& ev) {
+  const char* const digit = ev.tokenText + 4;
+  if (digit + 1 >= ev.End()) return nullptr;
+  if (scanner::ClassOf(digit[0]) != scanner::kDigit) return nullptr;
+  return digit[1] == '(' || digit[1] == ')' ? digit : nullptr;
+}
 
 // The body of ParsePrimary; a non-zero result is captured by its caller.
 [[gnu::always_inline]] inline FaultCode PrimaryBody(Evaluator& ev, double& v) {
-  switch (ev.tokenKind) {
+  // The class of a token's first byte is its kind; the sentinel past the end
+  // is read as ")", which consumes nothing there, as None would.
+  switch (static_cast<TokenKind>(scanner::ClassOf(*ev.tokenText))) {
     case TokenKind::Operator:
       if (ev.tokenText[0] == '(') {
-        NextToken(ev);
-        if (const FaultCode f = Expression(ev, v)) return f;
+        NextTokenPastOperator(ev);
+        if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
         NextToken(ev);  // whatever ended the inner expression, normally ")"
       } else if (ev.tokenText[0] == ')') {
         NextToken(ev);
       }
       return fault::kNone;
     case TokenKind::Number: {
-      double number;
-      if (ev.tokenLength == 1) {
-        number = ev.tokenText[0] - '0';  // a single digit reads exactly
-      } else if (const FaultCode f =
-                     ReadNumeral(ev.tokenText, static_cast<std::size_t>(ev.tokenLength), number)) {
-        return f;
+      if (scanner::ClassOf(ev.tokenText[1]) == scanner::kOperatorChar) {
+        v = ev.tokenText[0] - '0';  // a single digit reads exactly
+        ev.tokenText += 1;
+        return fault::kNone;
       }
+      double number;
+      const int length = ev.TokenLength();
+      if (const FaultCode f = ReadNumeral(ev.tokenText, static_cast<std::size_t>(length), number))
+        return f;
       v = number;
-      NextToken(ev);
+      ev.tokenText += length;  // the number's token
       return fault::kNone;
     }
     case TokenKind::Word: {
       const Function function = FunctionOf(ev);
-      NextToken(ev);  // the name (any other word is simply skipped)
-      if (function == Function::None) return fault::kNone;
+      if (function == Function::None) {
+        NextToken(ev);  // any other word is simply skipped
+        return fault::kNone;
+      }
+      if (const char* const digit = LoneDigitArgument(ev)) {
+        // The tokens up to the bracket after the digit are read at once: the
+        // name, the character after it and the digit. The bracket is consumed
+        // only when the function completes, as the steps one by one would do.
+        v = digit[0] - '0';
+        const FaultCode f = ApplyFunctionToDigit(function, digit[0] - '0', v);
+        ev.tokenText = digit + 1;
+        if (f == fault::kNone) NextTokenPastOperator(ev);
+        return f;
+      }
+      ev.tokenText += 3;  // the name: FunctionOf found it three bytes long
       NextToken(ev);  // the token after the name, whatever it is
-      if (const FaultCode f = Expression(ev, v)) return f;
-      FaultCode f = fault::kNone;
-      if (!ApplyFunction(ev, function, v, f)) return f;
+      if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
+      if (const FaultCode f = ApplyFunction(function, v)) return f;
       NextToken(ev);  // the token after the argument, normally ")"
       return fault::kNone;
     }
@@ -127,88 +248,65 @@ FaultCode Expression(Evaluator& ev, double& v);
   return fault::kNone;
 }
 
-[[gnu::always_inline]] inline FaultCode Apply(Evaluator& ev, char op, double& v, double r) {
-  const FaultCode f = Compute(op, v, r, v);
-  if (f == fault::kNone) return f;
-  if (ev.primaryDepth > 0) return f;
-  // At the outermost level the faulting step is skipped: v keeps its value.
-  ProgramFaultHandler(f);
-  ev.skippedFaultCount += 1;
-  return fault::kNone;
-}
-
 // primary = "(" expression ")" | number | ("NOT" | "SQR" | "FCT") "(" expression ")"
 // Every fault raised while it runs, however deep, ends here: evalError takes the
 // code and the slot keeps what was last stored in it.
-[[gnu::always_inline]] inline void Primary(Evaluator& ev, double& v) {
-  ++ev.primaryDepth;
-  const FaultCode f = PrimaryBody(ev, v);
-  --ev.primaryDepth;
-  if (f != fault::kNone) ev.evalError = f;
+[[gnu::always_inline]] inline void ParsePrimary(Evaluator& ev, double& v) {
+  if (const FaultCode f = PrimaryBody(ev, v)) ev.evalError = f;
 }
 
 // unary = [ "-" ] primary. The sign belongs to the primary alone, so it binds
 // tighter than "^": -4^4 is (-4)^4.
-[[gnu::always_inline]] inline void Unary(Evaluator& ev, double& v) {
+[[gnu::always_inline]] inline void ParseUnary(Evaluator& ev, double& v) {
   const bool negate = CurrentOperator(ev) == '-';
-  if (negate) NextToken(ev);
-  Primary(ev, v);
+  if (negate) NextTokenPastOperator(ev);
+  ParsePrimary(ev, v);
   if (negate) v = -v;
 }
 
 // power = unary { "^" unary }, grouped from the left: 4^4^4 is (4^4)^4.
-[[gnu::always_inline]] inline FaultCode PowerLevel(Evaluator& ev, double& v) {
-  Unary(ev, v);
+template <bool kOutermost>
+[[gnu::always_inline]] inline FaultCode ParsePower(Evaluator& ev, double& v) {
+  ParseUnary(ev, v);
   double right = 0;  // keeps its value from one pass to the next
   while (CurrentOperator(ev) == '^') {
-    NextToken(ev);
-    Unary(ev, right);
-    if (const FaultCode f = Apply(ev, '^', v, right)) return f;
+    NextTokenPastOperator(ev);
+    ParseUnary(ev, right);
+    if (const FaultCode f = ApplyOperator<kOutermost>(ev, '^', v, right)) return f;
   }
   return fault::kNone;
 }
 
 // term = power { ("*" | "/") power }
-[[gnu::always_inline]] inline FaultCode Term(Evaluator& ev, double& v) {
-  if (const FaultCode f = PowerLevel(ev, v)) return f;
+template <bool kOutermost>
+[[gnu::always_inline]] inline FaultCode ParseTerm(Evaluator& ev, double& v) {
+  if (const FaultCode f = ParsePower<kOutermost>(ev, v)) return f;
   double right = 0;
   for (char op = CurrentOperator(ev); op == '*' || op == '/'; op = CurrentOperator(ev)) {
-    NextToken(ev);
-    if (const FaultCode f = PowerLevel(ev, right)) return f;
-    if (const FaultCode f = Apply(ev, op, v, right)) return f;
+    NextTokenPastOperator(ev);
+    if (const FaultCode f = ParsePower<kOutermost>(ev, right)) return f;
+    if (const FaultCode f = ApplyOperator<kOutermost>(ev, op, v, right)) return f;
   }
   return fault::kNone;
 }
 
 // expression = term { ("+" | "-") term }
-FaultCode Expression(Evaluator& ev, double& v) {
-  // A single digit that no operator of the three levels follows, like the
-  // argument of fct(4), is the whole expression; the descent would only read it.
-  if (ev.tokenKind == TokenKind::Number && ev.tokenLength == 1) {
-    const char next = ev.evalText[ev.scanPos - 1];  // the sentinel at the end
-    if (next != '+' && next != '-' && next != '*' && next != '/' && next != '^') {
-      v = ev.tokenText[0] - '0';
-      NextToken(ev);
-      return fault::kNone;
-    }
-  }
-  if (const FaultCode f = Term(ev, v)) return f;
+// kOutermost: the text's own level, where no ParsePrimary runs; otherwise the
+// expression of a group or an argument, whose faults its ParsePrimary captures.
+template <bool kOutermost>
+FaultCode ParseExpression(Evaluator& ev, double& v) {
+  if (const FaultCode f = ParseTerm<kOutermost>(ev, v)) return f;
   double right = 0;
   for (char op = CurrentOperator(ev); op == '+' || op == '-'; op = CurrentOperator(ev)) {
-    NextToken(ev);
-    if (const FaultCode f = Term(ev, right)) return f;
-    if (const FaultCode f = Apply(ev, op, v, right)) return f;
+    NextTokenPastOperator(ev);
+    if (const FaultCode f = ParseTerm<kOutermost>(ev, right)) return f;
+    if (const FaultCode f = ApplyOperator<kOutermost>(ev, op, v, right)) return f;
   }
   return fault::kNone;
 }
 
 }  // namespace
 
-FaultCode ApplyOperator(Evaluator& ev, char op, double& v, double r) { return Apply(ev, op, v, r); }
-FaultCode ParseExpression(Evaluator& ev, double& v) { return Expression(ev, v); }
-FaultCode ParseTerm(Evaluator& ev, double& v) { return Term(ev, v); }
-FaultCode ParsePower(Evaluator& ev, double& v) { return PowerLevel(ev, v); }
-void ParseUnary(Evaluator& ev, double& v) { Unary(ev, v); }
-void ParsePrimary(Evaluator& ev, double& v) { Primary(ev, v); }
+void ParseExpression(Evaluator& ev, double& v) { ParseExpression<true>(ev, v); }
 
 }  // namespace velta

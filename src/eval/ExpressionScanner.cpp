@@ -13,7 +13,7 @@ bool Evaluator::SetEvalText(std::string_view text) {
   std::memcpy(evalText, text.data(), text.size());
   evalLength = static_cast<std::int16_t>(text.size());
   evalText[evalLength] = ')';  // the scan's sentinel
-  scanPos = 1;
+  StartScan(*this);
   return true;
 }
 
@@ -46,9 +46,7 @@ void Evaluate(Evaluator& ev, SolutionTable* table, std::string_view displayText)
   ev.calculationCount += 1;
   ev.evalError = 0;
   double value = 0;
-  ev.scanPos = 1;
-  ev.primaryDepth = 0;
-  NextToken(ev);
+  StartScan(ev);
   ParseExpression(ev, value);
   ev.value = value;
   if (table != nullptr) table->OfferSolution(value, ev.evalError, displayText);

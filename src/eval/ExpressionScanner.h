@@ -15,37 +15,43 @@ enum class TokenKind : std::int16_t { None = 0, Operator = 1, Number = 2, Word =
 // The longest text the evaluator takes; a longer one exhausts the text store.
 constexpr std::size_t kMaxEvalTextLength = 1024;
 
-// The evaluator's state: the candidate's text, the scan position and exactly one
-// current token, which the parser reads directly.
+// The evaluator's state: the candidate's text and exactly one current token,
+// which the parser reads directly. The token is held by its first byte alone:
+// its kind and length follow from the bytes by the scan rule (TokenLengthAt),
+// and the scan position is the byte just past it.
 struct Evaluator {
   // Slack past the longest text lets normalisation work in whole 16-byte blocks.
   char evalText[kMaxEvalTextLength + 32] = {};
   std::int16_t evalLength = 0;
-  std::int16_t scanPos = 1;  // 1-based position of the next character to read
-  const char* tokenText = evalText;  // a view into evalText
-  std::int16_t tokenLength = 0;
-  TokenKind tokenKind = TokenKind::None;
-  // The current token's character when it is an operator, else 0: what every
-  // operator loop of the parser tests.
-  char tokenOperator = '\0';
+  const char* tokenText = evalText;  // the current token's first byte
   std::int16_t evalError = 0;
   double calculationCount = 0;
   double value = 0;  // the value of the last evaluation
-  int primaryDepth = 0;  // running ParsePrimary invocations
   // Faults skipped at the outermost level over the run; a statistic for the
   // benchmarks, never read by the search.
   double skippedFaultCount = 0;
 
-  // Copies a text into evalText and starts the scan at its beginning; false when
+  // Copies a text into evalText and makes its first token current; false when
   // it is longer than the store holds. A text written into evalText directly is
   // ready for Evaluate, which sets the scan up itself.
   bool SetEvalText(std::string_view text);
-  std::string_view Token() const { return {tokenText, static_cast<std::size_t>(tokenLength)}; }
+  const char* End() const { return evalText + evalLength; }
+  TokenKind Kind() const;
+  int TokenLength() const;
+  std::string_view Token() const { return {tokenText, static_cast<std::size_t>(TokenLength())}; }
+  // 1-based position of the next byte to read, just past the current token.
+  int ScanPos() const { return static_cast<int>(tokenText - evalText) + TokenLength() + 1; }
 };
 
 namespace scanner {
 
-enum CharClass : std::uint8_t { kNoClass, kOperatorChar, kDigit, kLetter };
+// The class of a token's first character is its kind.
+enum CharClass : std::uint8_t {
+  kNoClass = static_cast<std::uint8_t>(TokenKind::None),
+  kOperatorChar = static_cast<std::uint8_t>(TokenKind::Operator),
+  kDigit = static_cast<std::uint8_t>(TokenKind::Number),
+  kLetter = static_cast<std::uint8_t>(TokenKind::Word),
+};
 
 constexpr std::array<std::uint8_t, 256> MakeClassTable() {
   std::array<std::uint8_t, 256> table{};
@@ -61,37 +67,47 @@ inline std::uint8_t ClassOf(char c) { return kClassOf[static_cast<unsigned char>
 
 }  // namespace scanner
 
-// Makes the next token of evalText current and advances scanPos past it. A byte
-// of no class where a token would start yields None and stays unread, so the
-// text ends there for the parser.
-[[gnu::always_inline]] inline void NextToken(Evaluator& ev) {
+// The length of the token that starts at p, the scan rule: an operator
+// character is a token of its own; a digit or a letter starts a number or a
+// word, which runs to the next operator character, whatever lies between; a byte
+// of no class where a token would start, and the end of the text, give None,
+// of no length, so the scan stays there for good.
+[[gnu::always_inline]] inline int TokenLengthAt(const Evaluator& ev, const char* p) {
   using namespace scanner;
-  const char* const text = ev.evalText;
-  int pos = ev.scanPos;
-  ev.tokenText = text + pos - 1;
-  const std::uint8_t first = pos > ev.evalLength ? std::uint8_t{kNoClass} : ClassOf(text[pos - 1]);
-  if (first == kOperatorChar) {
-    ev.tokenOperator = text[pos - 1];
-    ev.tokenLength = 1;
-    ev.scanPos = static_cast<std::int16_t>(pos + 1);
-    ev.tokenKind = TokenKind::Operator;
-    return;
+  switch (ClassOf(*p)) {
+    case kOperatorChar:
+      // Evaluate leaves ")" just past the end as a sentinel: no token.
+      return p == ev.End() ? 0 : 1;
+    case kNoClass:
+      return 0;
+    default: {
+      const char* end = p;
+      do {
+        ++end;
+      } while (ClassOf(*end) != kOperatorChar);  // the sentinel ends the run at last
+      return static_cast<int>(end - p);
+    }
   }
-  ev.tokenOperator = '\0';
-  if (first == kNoClass) {
-    ev.tokenLength = 0;
-    ev.tokenKind = TokenKind::None;
-    return;
-  }
-  // A number or word runs to the next operator character, whatever lies between;
-  // Evaluate leaves an operator character just past the end as a sentinel.
-  const int start = pos;
-  do {
-    ++pos;
-  } while (ClassOf(text[pos - 1]) != kOperatorChar);
-  ev.tokenLength = static_cast<std::int16_t>(pos - start);
-  ev.scanPos = static_cast<std::int16_t>(pos);
-  ev.tokenKind = first == kDigit ? TokenKind::Number : TokenKind::Word;
+}
+
+// Makes the next token of evalText current.
+[[gnu::always_inline]] inline void NextToken(Evaluator& ev) {
+  ev.tokenText += TokenLengthAt(ev, ev.tokenText);
+}
+
+// NextToken for a current token that the parser has found to be an operator
+// character within the text, such as any operator other than ")" (only ")" can
+// be the sentinel): such a token is one byte.
+[[gnu::always_inline]] inline void NextTokenPastOperator(Evaluator& ev) { ev.tokenText += 1; }
+
+// Makes the first token of evalText current.
+inline void StartScan(Evaluator& ev) { ev.tokenText = ev.evalText; }
+
+inline int Evaluator::TokenLength() const { return TokenLengthAt(*this, tokenText); }
+
+inline TokenKind Evaluator::Kind() const {
+  // The class of a token's first byte is its kind; the sentinel is no token.
+  return TokenLength() == 0 ? TokenKind::None : static_cast<TokenKind>(scanner::ClassOf(*tokenText));
 }
 
 // Normalises evalText, counts the calculation, parses it into ev.value and hands

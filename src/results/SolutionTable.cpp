@@ -31,12 +31,8 @@ FaultCode SolutionTable::CreateSolutionTable(std::int16_t targetCount, ConsoleOu
   return fault::kNone;
 }
 
-void SolutionTable::OfferSolution(double value, std::int16_t evalError, std::string_view displayText) {
-  if (evalError != 0) return;
-  if (!(value >= 0.0)) return;
+void SolutionTable::OfferInRange(double value, std::string_view displayText) {
   if (!IsWhole(value)) return;
-  if (!(value >= 1.0)) return;
-  if (!(value <= limit_)) return;
   // Whole and within 1..N: the conversion is exact and cannot fault.
   const auto k = static_cast<std::int16_t>(value);
   char* slot = slots_ + (static_cast<std::size_t>(k) - 1) * kSlotWidth;

@@ -28,8 +28,14 @@ class SolutionTable {
   FaultCode CreateSolutionTable(std::int16_t targetCount, ConsoleOut* console);
 
   // Accepts a value that is exactly a whole number 1..N with a free slot: echoes
-  // it, stores the display text and counts it.
-  void OfferSolution(double value, std::int16_t evalError, std::string_view displayText);
+  // it, stores the display text and counts it. The tests have no effects, so
+  // their order is free: the error and the range first, here, since they turn
+  // most candidates away; a value of at least 1 is also at least 0.
+  void OfferSolution(double value, std::int16_t evalError, std::string_view displayText) {
+    if (evalError != 0) return;
+    if (!(value >= 1.0) || !(value <= limit_)) return;
+    OfferInRange(value, displayText);
+  }
 
   // The 32 bytes of slot k, 1 <= k <= N.
   std::string_view SlotText(std::int16_t k) const {
@@ -40,6 +46,9 @@ class SolutionTable {
   std::int16_t TargetCount() const { return targetCount_; }
 
  private:
+  // The rest of OfferSolution for a value from 1 to N.
+  void OfferInRange(double value, std::string_view displayText);
+
   char* slots_ = nullptr;
   std::int16_t targetCount_ = 0;
   double limit_ = 0;  // N as a double

@@ -1,27 +1,19 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "search/CandidateTemplates.h"
 
 namespace velta {
 
 enum class TermForm { Plain = 1, SquareRoot = 2, Factorial = 3, Complement = 4 };
 
-constexpr int kSolutionSetCount = 17;
 constexpr int kCandidatesPerSet = 32000;
-constexpr std::int16_t kMaxDisplayLength = 23;
 
 // The operator characters by index 1..5.
 inline constexpr std::string_view kOperatorAlphabet = "-+/*^";
-
-// Texts are built in 8-byte pieces, so their buffers reach 8 bytes past the
-// longest text.
-constexpr int kCandidateTextSlack = 8;
-
-struct DisplayText {
-  char bytes[kMaxDisplayLength + kCandidateTextSlack];
-  std::int16_t length = 0;
-  std::string_view View() const { return {bytes, static_cast<std::size_t>(length)}; }
-};
 
 // Writes the evaluation text (into a buffer of at least 33 + kCandidateTextSlack bytes) and the display
 // text of one candidate: solution set 1..17, operator indices a, b, c in 1..5
@@ -57,6 +49,51 @@ bool VisitSolutionSet(Visit&& visit) {
     }
   }
   return false;
+}
+
+namespace candidate {
+
+// Builds the candidate at the given loop indices of set kSet + 1.
+template <int kSet>
+[[gnu::always_inline]] inline void BuildAt(std::string_view operatorAlphabet, const CandidateIndices& at,
+                                           char* evalText, std::int16_t& evalLength,
+                                           DisplayText& displayText) {
+  const char operators[3] = {operatorAlphabet[at.a - 1], operatorAlphabet[at.b - 1],
+                             operatorAlphabet[at.c - 1]};
+  const int forms[4] = {at.f1, at.f2, at.f3, at.f4};
+  BuildOfSet<kSet>(operators, forms, evalText, evalLength, displayText);
+}
+
+// Calls build with the 0-based set index as a compile-time constant.
+template <typename Build, int... kSets>
+bool WithSetIndex(int setNumber, Build&& build, std::integer_sequence<int, kSets...>) {
+  bool result = false;
+  auto buildIfCurrent = [&](auto set) {
+    if (setNumber - 1 != set) return false;
+    result = build(set);
+    return true;
+  };
+  static_cast<void>((buildIfCurrent(std::integral_constant<int, kSets>{}) || ...));
+  return result;
+}
+
+}  // namespace candidate
+
+// The search's loop over one set: builds each candidate in the visiting order
+// into evalText and displayText, as BuildCandidate does, and calls visit()
+// after each; stops as soon as visit returns true and then returns true. The
+// set's builder is chosen once, so that it is compiled into the loop.
+template <typename Visit>
+bool BuildSolutionSet(int setNumber, std::string_view operatorAlphabet, char* evalText,
+                      std::int16_t& evalLength, DisplayText& displayText, Visit&& visit) {
+  auto buildSet = [&](auto set) {
+    return VisitSolutionSet([&](const CandidateIndices& at) {
+      candidate::BuildAt<decltype(set)::value>(operatorAlphabet, at, evalText, evalLength, displayText);
+      return visit();
+    });
+  };
+  return candidate::WithSetIndex(setNumber, buildSet,
+                                 std::make_integer_sequence<int, kSolutionSetCount>{});
 }
 
 }  // namespace velta

@@ -40,12 +40,11 @@ bool SearchSolutionSet(int setNumber, std::string_view operatorAlphabet, Evaluat
                        SolutionTable& table) {
   DisplayText displayText;
   const std::int16_t targetCount = table.TargetCount();
-  return VisitSolutionSet([&](const CandidateIndices& at) {
-    BuildCandidate(operatorAlphabet, setNumber, at.a, at.b, at.c, at.f1, at.f2, at.f3, at.f4,
-                   evaluator.evalText, evaluator.evalLength, displayText);
-    Evaluate(evaluator, &table, displayText.View());
-    return table.foundCount == targetCount;
-  });
+  return BuildSolutionSet(setNumber, operatorAlphabet, evaluator.evalText, evaluator.evalLength,
+                          displayText, [&] {
+                            Evaluate(evaluator, &table, displayText.View());
+                            return table.foundCount == targetCount;
+                          });
 }
 
 void PrintSummary(ConsoleOut& console, double calculationCount, std::int16_t foundCount,

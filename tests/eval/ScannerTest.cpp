@@ -31,16 +31,16 @@ std::vector<Token> Scan(std::string_view text) {
   Evaluator ev;
   EXPECT_TRUE(ev.SetEvalText(text));
   Evaluate(ev, nullptr, {});
-  ev.scanPos = 1;
+  StartScan(ev);
   std::vector<Token> tokens;
   for (int call = 0; call < 100; ++call) {
-    NextToken(ev);
-    tokens.push_back({std::string(ev.Token()), ev.tokenKind, ev.scanPos});
-    if (ev.tokenKind == TokenKind::None) break;
+    if (call > 0) NextToken(ev);
+    tokens.push_back({std::string(ev.Token()), ev.Kind(), ev.ScanPos()});
+    if (ev.Kind() == TokenKind::None) break;
   }
   for (int again = 0; again < 2; ++again) {
     NextToken(ev);
-    tokens.push_back({std::string(ev.Token()), ev.tokenKind, ev.scanPos});
+    tokens.push_back({std::string(ev.Token()), ev.Kind(), ev.ScanPos()});
   }
   return tokens;
 }
@@ -213,7 +213,7 @@ TEST(ScannerTest, PositionAfterTheParse) {
     Evaluator ev;
     ASSERT_TRUE(ev.SetEvalText(c.text));
     Evaluate(ev, nullptr, {});
-    EXPECT_EQ(ev.scanPos, c.scanPos);
+    EXPECT_EQ(ev.ScanPos(), c.scanPos);
     EXPECT_EQ(ev.Token(), c.tokenText);
   }
 }

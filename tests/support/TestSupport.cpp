@@ -30,7 +30,9 @@ void ExecProgram(const char* program) {
 std::string WithoutEmulatorReport(std::string output) {
   if (kEmulatorCount == 0) return output;
   const std::size_t at = output.rfind("qemu: uncaught target signal");
-  if (at != std::string::npos && output.find('\n', at) + 1 == output.size()) output.erase(at);
+  if (at == std::string::npos) return output;
+  const std::size_t end = output.find('\n', at);
+  output.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
   return output;
 }
 

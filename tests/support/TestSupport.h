@@ -17,8 +17,8 @@ struct ProcessResult {
 [[noreturn]] void ExecProgram(const char* program);
 
 // The output of a program of this build that a signal ended, without the line
-// that the emulator of a cross build (qemu-user) writes to standard error when
-// a signal that dumps core ends its guest.
+// that the emulator of a cross build (qemu-user) writes to standard error, when
+// that is the same terminal, as a signal that dumps core ends its guest.
 std::string WithoutEmulatorReport(std::string output);
 
 // Runs a program of this build with the given bytes as standard input (a pipe), in the given

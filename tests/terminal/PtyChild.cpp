@@ -93,8 +93,7 @@ pid_t JobOf(pid_t parent) {
     signal(SIGTTOU, SIG_DFL);
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    execl(VELTA_BINARY, VELTA_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
+    ExecProgram(VELTA_BINARY);
   }
   setpgid(job, job);
   tcsetpgrp(STDIN_FILENO, job);

@@ -133,7 +133,8 @@ TEST(Quit, CtrlBackslashAtThePrompt) {
   child.Type("12\x1c");
   ASSERT_TRUE(child.WaitForExit()) << child.Output();
   EXPECT_EQ(child.ExitStatus(), 128 + SIGQUIT);
-  EXPECT_TRUE(child.Output().ends_with("? 12\x1b[0m\r\n[left 0]\r\n")) << child.Output();
+  const std::string out = WithoutEmulatorReport(child.Output());
+  EXPECT_TRUE(out.ends_with("? 12\x1b[0m\r\n[left 0]\r\n")) << out;
   EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
 }
 

@@ -1,0 +1,143 @@
+#pragma once
+// The spellings and solution-set templates of the candidate texts, and the
+// builder of one set's texts. Included by CandidateGenerator.h; the search's
+// loop and BuildCandidate both build through BuildOfSet.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+namespace velta {
+
+constexpr int kSolutionSetCount = 17;
+constexpr std::int16_t kMaxDisplayLength = 23;
+
+// Texts are built in 8-byte pieces, so their buffers reach 8 bytes past the
+// longest text.
+constexpr int kCandidateTextSlack = 8;
+
+struct DisplayText {
+  char bytes[kMaxDisplayLength + kCandidateTextSlack];
+  std::int16_t length = 0;
+  std::string_view View() const { return {bytes, static_cast<std::size_t>(length)}; }
+};
+
+namespace candidate {
+
+// A piece of text copied as one 8-byte block; only length bytes count, the rest
+// is overwritten by the next piece or lies past the end of the text.
+struct Piece {
+  char bytes[8];
+  std::int16_t length;
+};
+
+constexpr Piece MakePiece(std::string_view text) {
+  Piece piece{};
+  for (std::size_t i = 0; i < text.size(); ++i) piece.bytes[i] = text[i];
+  piece.length = static_cast<std::int16_t>(text.size());
+  return piece;
+}
+
+// By term-form index: the evaluation and the display spelling of one term.
+inline constexpr Piece kEvalSpelling[5] = {MakePiece(""), MakePiece("4"), MakePiece("sqr(4)"),
+                                           MakePiece("fct(4)"), MakePiece("not(4)")};
+inline constexpr Piece kDisplaySpelling[5] = {MakePiece(""), MakePiece("4"),
+                                              MakePiece("\xfb"
+                                                        "4"),
+                                              MakePiece("4!"), MakePiece("!(4)")};
+
+// The solution sets: '#' stands for the next term and '@' for the next operator;
+// everything else is literal. Terms and operators always alternate T a T b T c T.
+struct SolutionSetTemplate {
+  const char* eval;
+  const char* display;
+};
+inline constexpr SolutionSetTemplate kSolutionSetTemplates[kSolutionSetCount] = {
+    {"#@#@#@#", "#@#@#@#"},           {"(#@#)@#@#", "(#@#)@#@#"},       {"#@(#@#)@#", "#@(#@#)@#"},
+    {"#@(#@#@#)", "#@(#@#@#)"},       {"(#@#@#)@#", "(#@#@#)@#"},       {"-#@#@#@#", "-#@#@#@#"},
+    {"-(#@#)@#@#", "-(#@#)@#@#"},     {"-#@(#@#)@#", "-#@(#@#)@#"},     {"-(#@#@#)@#", "-(#@#@#)@#"},
+    {"not(#)@#@#@#", "!(#)@#@#@#"},   {"not(#@#)@#@#", "!(#@#)@#@#"},   {"not(#@#@#)@#", "!(#@#@#)@#"},
+    {"not(#@#@#@#)", "!(#@#@#@#)"},   {"-not(#)@#@#@#", "-!(#)@#@#@#"}, {"-not(#@#)@#@#", "-!(#@#)@#@#"},
+    {"-not(#@#@#)@#", "-!(#@#@#)@#"}, {"-not(#@#@#@#)", "-!(#@#@#@#)"},
+};
+
+// A pattern cut at its terms and operators: the literal text before the first
+// term, between each term and operator, and after the last term.
+struct CutPattern {
+  Piece literals[8];
+};
+
+constexpr CutPattern Cut(const char* pattern) {
+  CutPattern cut{};
+  int slot = 0;
+  int start = 0;
+  int i = 0;
+  for (; pattern[i] != '\0'; ++i) {
+    if (pattern[i] == '#' || pattern[i] == '@') {
+      cut.literals[slot++] =
+          MakePiece(std::string_view(pattern + start, static_cast<std::size_t>(i - start)));
+      start = i + 1;
+    }
+  }
+  cut.literals[slot] = MakePiece(std::string_view(pattern + start, static_cast<std::size_t>(i - start)));
+  return cut;
+}
+
+struct CutTemplate {
+  CutPattern eval;
+  CutPattern display;
+};
+
+constexpr std::array<CutTemplate, kSolutionSetCount> CutAll() {
+  std::array<CutTemplate, kSolutionSetCount> all{};
+  for (int i = 0; i < kSolutionSetCount; ++i) {
+    all[i] = {Cut(kSolutionSetTemplates[i].eval), Cut(kSolutionSetTemplates[i].display)};
+  }
+  return all;
+}
+inline constexpr std::array<CutTemplate, kSolutionSetCount> kCutTemplates = CutAll();
+
+// Copies a piece at out and advances out past its length.
+inline void Put(char*& out, const Piece& piece) {
+  std::memcpy(out, piece.bytes, sizeof piece.bytes);
+  out += piece.length;
+}
+
+// Joins one set's pieces; instantiated per set so that empty literals cost nothing.
+template <int kSet, bool kDisplay>
+std::int16_t Join(const Piece* spellings, const int forms[4], const char operators[3],
+                  char* const text) {
+  constexpr const CutPattern& cut = kDisplay ? kCutTemplates[kSet].display : kCutTemplates[kSet].eval;
+  char* out = text;
+  auto literal = [&](auto index) {
+    if constexpr (cut.literals[index].length > 0) Put(out, cut.literals[index]);
+  };
+  literal(std::integral_constant<int, 0>{});
+  Put(out, spellings[forms[0]]);
+  literal(std::integral_constant<int, 1>{});
+  *out++ = operators[0];
+  literal(std::integral_constant<int, 2>{});
+  Put(out, spellings[forms[1]]);
+  literal(std::integral_constant<int, 3>{});
+  *out++ = operators[1];
+  literal(std::integral_constant<int, 4>{});
+  Put(out, spellings[forms[2]]);
+  literal(std::integral_constant<int, 5>{});
+  *out++ = operators[2];
+  literal(std::integral_constant<int, 6>{});
+  Put(out, spellings[forms[3]]);
+  literal(std::integral_constant<int, 7>{});
+  return static_cast<std::int16_t>(out - text);
+}
+
+template <int kSet>
+[[gnu::always_inline]] inline void BuildOfSet(const char operators[3], const int forms[4],
+                                              char* evalText, std::int16_t& evalLength,
+                                              DisplayText& displayText) {
+  evalLength = Join<kSet, false>(kEvalSpelling, forms, operators, evalText);
+  displayText.length = Join<kSet, true>(kDisplaySpelling, forms, operators, displayText.bytes);
+}
+
+}  // namespace candidate
+}  // namespace velta
