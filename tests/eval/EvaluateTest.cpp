@@ -147,6 +147,12 @@ TEST(EvaluateTest, FaultsInsideAndOutsideGroups) {
       {"((0-4)^(4/(4+4)))", -4, 5},
       {"1E400", 0, 6},  // a numeral beyond the double range, captured by its primary
       {"4+1E400", 4, 6},
+      // The faulting numeral stays the current token: "+4" is never reached,
+      // and a group's closing step consumes the numeral, not the ")".
+      {"1E400+4", 0, 6},
+      {"(1E400)+4", 0, 6},
+      {"NOT(1E400)+4", -1, 6},
+      {"SQR(0-4)+4", -4, 5},  // the captured root leaves ")" current
       // The capture leaves the inner ")" current: the outer group ends there, and
       // the "+4" after it is added at the outermost level.
       {"4*(4+(4/(4-4))+4)", 36, 11},
@@ -163,6 +169,10 @@ TEST(EvaluateTest, MalformedText) {
       {"--4", -4, 0},
       {"4+*4", 4, 0},
       {"4+4+)", 12, 0},
+      // Every level keeps its own right operand from its previous pass.
+      {"4*4*)", 64, 0},
+      {"2^3^)", 512, 0},
+      {"(4^-4^)", 0x1p32, 0},  // (4^-4)^-4: the group's power loop reuses -4
       {"4+4+NOT", 3, 0},  // NOT of the right operand's previous 4
       {"(4(4))+4", 4, 0},
       {"NOT-4)", -5, 0},  // the token after the name is consumed whatever it is
