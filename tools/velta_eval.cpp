@@ -1,14 +1,15 @@
 // velta-eval: evaluates one text per input line with the search's own Evaluate
 // and prints the value's 64-bit pattern in hex and evalError.
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "eval/ExpressionScanner.h"
+#include "runtime/StandardStreams.h"
 
 namespace {
 
@@ -19,9 +20,8 @@ namespace {
   const std::size_t size = n < 0                                       ? 0
                            : static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n)
                                                                        : sizeof line - 1;
-  const ssize_t ignored = ::write(STDERR_FILENO, line, size);
-  (void)ignored;
-  ::_exit(1);
+  velta::WriteStandardStream(velta::kStandardError, line, size);
+  std::_Exit(1);
 }
 
 class Output {
@@ -34,12 +34,8 @@ class Output {
   // Answers that cannot be written are a failed run: said on standard error,
   // exit status 1.
   void Flush() {
-    std::size_t done = 0;
-    while (done < used_) {
-      const ssize_t n = ::write(STDOUT_FILENO, buffer_ + done, used_ - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) Fail(n < 0 ? errno : EIO);
-      done += static_cast<std::size_t>(n);
+    if (!velta::WriteStandardStream(velta::kStandardOutput, buffer_, used_)) {
+      Fail(errno != 0 ? errno : EIO);
     }
     used_ = 0;
   }
@@ -75,10 +71,10 @@ int main() {
   bool tooLong = false;
   bool pending = false;
   for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, input, sizeof input);
+    const std::ptrdiff_t got = velta::ReadStandardStream(velta::kStandardInput, input, sizeof input);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    for (ssize_t i = 0; i < got; ++i) {
+    for (std::ptrdiff_t i = 0; i < got; ++i) {
       const char c = input[i];
       if (c == '\n') {
         std::size_t size = length;

@@ -1,15 +1,11 @@
 #include "results/ReportWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
+#include "results/ReportFile.h"
 #include "results/SolutionTable.h"
 #include "runtime/ConsoleOut.h"
-#include "runtime/EndSignals.h"
 
 namespace velta {
 
@@ -18,45 +14,11 @@ namespace {
 constexpr char kReportName[] = "velta.txt";
 constexpr std::size_t kReportBufferSize = 512;
 
-FaultCode OpenFault(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return fault::kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-    case ENOSPC:
-      return fault::kTooManyFiles;
-    case ETXTBSY:
-      return fault::kPermissionDenied;
-    default:
-      return fault::kPathFileAccessError;
-  }
-}
-
-FaultCode WriteFault(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return fault::kDiskFull;
-    default:
-      return fault::kPathFileAccessError;
-  }
-}
-
 // The report's file with its 512-byte buffer. A failing write closes the file
 // before the fault is handed back.
 class ReportFile {
  public:
-  FaultCode Open() {
-    // Opening a FIFO waits for its reader. A signal that ends the program
-    // ends that wait, and the fault it leaves is never shown.
-    do {
-      fd_ = ::open(kReportName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd_ < 0 && errno == EINTR && PendingEndSignal() == 0);
-    return fd_ < 0 ? OpenFault(errno) : fault::kNone;
-  }
+  FaultCode Open() { return CreateReportFile(kReportName, file_); }
 
   FaultCode Put(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -74,31 +36,17 @@ class ReportFile {
 
   FaultCode Close() {
     if (const FaultCode f = Drain()) return f;
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result < 0 && errno != EINTR ? WriteFault(errno) : fault::kNone;
+    return CloseReportFile(file_);
   }
 
  private:
   FaultCode Drain() {
-    std::size_t done = 0;
-    while (done < used_) {
-      const ssize_t written = ::write(fd_, buffer_ + done, used_ - done);
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0 || static_cast<std::size_t>(written) < used_ - done) {
-        // A short write is a full disk; what the disk took stays in the file.
-        const FaultCode f = written < 0 ? WriteFault(errno) : fault::kDiskFull;
-        ::close(fd_);
-        fd_ = -1;
-        return f;
-      }
-      done += static_cast<std::size_t>(written);
-    }
+    if (const FaultCode f = WriteReportFile(file_, buffer_, used_)) return f;
     used_ = 0;
     return fault::kNone;
   }
 
-  int fd_ = -1;
+  ReportFileHandle file_ = kNoReportFile;
   char buffer_[kReportBufferSize];
   std::size_t used_ = 0;
 };

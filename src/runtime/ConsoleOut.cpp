@@ -1,9 +1,6 @@
 #include "runtime/ConsoleOut.h"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +10,7 @@
 
 #include "runtime/EndSignals.h"
 #include "runtime/ProgramEnd.h"
+#include "runtime/StandardStreams.h"
 #include "runtime/StopSignals.h"
 
 namespace velta {
@@ -133,25 +131,7 @@ NumberText FormatNumber(double value, NumberKind kind) {
 }
 
 bool FdSink::WriteBytes(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd_, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-ConsoleStyle DetectConsoleStyle() {
-  if (!::isatty(STDOUT_FILENO)) return ConsoleStyle::Stream;
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
-    return ConsoleStyle::TerminalPlain;
-  }
-  return ConsoleStyle::Terminal;
+  return WriteStandardStream(fd_, data, size);
 }
 
 ConsoleOut::BusySection::BusySection(ConsoleOut& console) : console_(console) {

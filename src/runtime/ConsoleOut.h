@@ -53,7 +53,8 @@ class NullSink : public ConsoleSink {
 // escape sequences (TERM unset, empty or dumb).
 enum class ConsoleStyle { Stream, Terminal, TerminalPlain };
 
-// Chooses the style for standard output from isatty and TERM.
+// Chooses the style for standard output: on POSIX from isatty and TERM, on
+// Windows from whether it is a console and takes virtual-terminal sequences.
 ConsoleStyle DetectConsoleStyle();
 
 class ConsoleOut {

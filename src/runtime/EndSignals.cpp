@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 
 #include "runtime/ConsoleOut.h"
 #include "runtime/ProgramEnd.h"
@@ -11,6 +12,9 @@
 namespace velta {
 
 namespace {
+
+// The signals that end the program.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Shared with the signal handler.
 volatile std::sig_atomic_t endSignal = 0;  // the terminating signal that waits or acts

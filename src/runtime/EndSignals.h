@@ -1,10 +1,6 @@
 #pragma once
-#include <csignal>
 
 namespace velta {
-
-// The signals that end the program.
-inline constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Takes over the terminating signals that whoever started the program has not
 // ignored (nohup), and ignores SIGXFSZ: a file grown to its size limit then

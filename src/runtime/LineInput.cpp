@@ -1,12 +1,11 @@
 #include "runtime/LineInput.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 
 #include "runtime/ConsoleOut.h"
 #include "runtime/Numeric.h"
+#include "runtime/StandardStreams.h"
 
 namespace velta {
 
@@ -23,7 +22,7 @@ LineStatus StreamLineReader::ReadLine(ConsoleOut& console, std::string& line) {
         console.WriteRaw(line);
         return LineStatus::Break;
       }
-      const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
+      const std::ptrdiff_t got = ReadStandardStream(fd_, buffer_, sizeof buffer_);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         ended_ = true;

@@ -1,9 +1,10 @@
 #include "runtime/ProgramEnd.h"
 
-#include <unistd.h>
+#include <cstdlib>
 
 #include "runtime/ConsoleOut.h"
 #include "runtime/EndSignals.h"
+#include "runtime/StandardStreams.h"
 
 namespace velta {
 
@@ -33,7 +34,7 @@ void EndProgram(int status) {
     programConsole->Finish();
   }
   RestoreTerminal();
-  ::_exit(status);
+  std::_Exit(status);
 }
 
 void ConsoleDeviceFault() {
@@ -41,10 +42,9 @@ void ConsoleDeviceFault() {
   // hung up, say): the end is the signal's.
   if (const int signal = PendingEndSignal()) EndBySignal(signal);
   static constexpr char kLine[] = "Fatal error  57 \r\n";
-  ssize_t ignored = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
-  (void)ignored;
+  WriteStandardStream(kStandardError, kLine, sizeof kLine - 1);
   RestoreTerminal();
-  ::_exit(kExitFatal);
+  std::_Exit(kExitFatal);
 }
 
 }  // namespace velta

@@ -1,7 +1,5 @@
 #include "search/SearchDriver.h"
 
-#include <unistd.h>
-
 #include <cmath>
 
 #include "eval/ExpressionScanner.h"
@@ -12,6 +10,7 @@
 #include "runtime/FaultPolicy.h"
 #include "runtime/LineInput.h"
 #include "runtime/ProgramEnd.h"
+#include "runtime/StandardStreams.h"
 #include "runtime/Terminal.h"
 #include "search/CandidateGenerator.h"
 
@@ -112,7 +111,7 @@ void SearchForTarget(ConsoleOut& console, std::int16_t targetCount) {
 
 void RunSearch() {
   PrepareStandardStreams();
-  FdSink sink(STDOUT_FILENO);
+  FdSink sink(kStandardOutput);
   ConsoleOut console(sink, DetectConsoleStyle());
   InstallProgramFaultHandler(&console);
   ConsoleIn& input = OpenProgramInput(console);

@@ -162,6 +162,11 @@ TEST(SearchPowers, EveryPairAgreesWithThePreviousX87Route) {
     GTEST_SKIP() << "long double is not the x87 extended format here, so the previous build's "
                     "route cannot be reproduced on this machine";
   }
+#ifndef __GLIBC__
+  GTEST_SKIP() << "the previous build's route was the GNU C library's x87 logarithm and power; "
+                  "this C library rounds some of the search's pairs otherwise, so it cannot "
+                  "reproduce that route (the pinned answers hold the results here)";
+#endif
   const std::vector<std::pair<double, double>> pairs = SearchPairs();
   ASSERT_FALSE(pairs.empty()) << "the evaluator's powers did not reach the recorder";
   int mismatches = 0;

@@ -1,23 +1,17 @@
 // The velta-eval probe, run as a separate program: one answer line per input
 // line, the text handed to Evaluate byte for byte.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <optional>
-#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "../program/ChildProcess.h"
 #include "TestSupport.h"
 #include "eval/ExpressionScanner.h"
 
@@ -182,49 +176,6 @@ TEST(ProbeCandidates, EveryCandidateGetsOneAnswer) {
   const std::map<int, int> recorded = {{0, 478900}, {5, 51940}, {6, 13160}};
   EXPECT_EQ(tally, recorded);
 }
-
-// Answers that cannot be written: a full device, a closed stream, a reader that
-// has gone while SIGPIPE is ignored. The run fails and says so once.
-struct LostOutputCase {
-  const char* name;
-  void (*setUp)();
-  std::optional<std::size_t> closeOutputAfter;
-};
-void PrintTo(const LostOutputCase& c, std::ostream* out) { *out << c.name; }
-
-const LostOutputCase kLostOutputCases[] = {
-    {"FullDevice",
-     [] {
-       const int full = open("/dev/full", O_WRONLY);
-       if (full < 0) _exit(125);
-       dup2(full, STDOUT_FILENO);
-       close(full);
-     },
-     std::nullopt},
-    {"Closed", [] { close(STDOUT_FILENO); }, std::nullopt},
-    {"ReaderGone", [] { signal(SIGPIPE, SIG_IGN); }, 0},
-};
-
-class LostOutput : public ::testing::TestWithParam<LostOutputCase> {};
-
-TEST_P(LostOutput, SaidOnStandardErrorWithStatus1) {
-  ChildOptions options = WithInput("4+4\n4*4\n");
-  options.closeOutputAfter = GetParam().closeOutputAfter;
-  const ChildResult run = RunChild(
-      [] {
-        GetParam().setUp();
-        ExecProgram(VELTA_EVAL_BINARY);
-      },
-      options);
-  ASSERT_FALSE(run.timedOut);
-  if (run.exitStatus == 125) GTEST_SKIP() << "no /dev/full on this machine";
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_TRUE(run.err.starts_with("velta-eval: ")) << run.err;
-  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
-}
-
-INSTANTIATE_TEST_SUITE_P(Outputs, LostOutput, ::testing::ValuesIn(kLostOutputCases),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velta::test

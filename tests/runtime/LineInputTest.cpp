@@ -3,10 +3,10 @@
 
 #include <bit>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "TestSupport.h"
 #include "runtime/ConsoleOut.h"
 #include "runtime/LineInput.h"
 
@@ -97,18 +97,7 @@ struct LineSession {
   ConsoleOut console{sink, ConsoleStyle::Stream};
   int readEnd = -1;
 
-  explicit LineSession(const std::string& input) {
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-    std::size_t done = 0;
-    while (done < input.size()) {
-      const ssize_t n = ::write(fds[1], input.data() + done, input.size() - done);
-      if (n <= 0) throw std::runtime_error("write");
-      done += static_cast<std::size_t>(n);
-    }
-    ::close(fds[1]);
-    readEnd = fds[0];
-  }
+  explicit LineSession(const std::string& input) { readEnd = test::ReadEndHolding(input); }
   ~LineSession() { ::close(readEnd); }
 
   std::string Output() {

@@ -7,9 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace velta::test {
@@ -103,47 +100,17 @@ ProcessResult RunProcess(const std::string& program, const std::string& input,
   return result;
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velta-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string Fixture(const std::string& name) {
-  return ReadFile(std::string(VELTA_FIXTURES) + "/" + name);
-}
-
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) {
-      if (start < bytes.size()) lines.push_back(bytes.substr(start));
-      return lines;
-    }
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
+int ReadEndHolding(const std::string& bytes) {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fds[1], bytes.data() + done, bytes.size() - done);
+    if (n <= 0) throw std::runtime_error("write");
+    done += static_cast<std::size_t>(n);
   }
+  close(fds[1]);
+  return fds[0];
 }
 
 }  // namespace velta::test

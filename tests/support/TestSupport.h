@@ -26,6 +26,9 @@ std::string WithoutEmulatorReport(std::string output);
 ProcessResult RunProcess(const std::string& program, const std::string& input,
                          const std::string& workDir = "", const std::vector<std::string>& env = {});
 
+// A descriptor to read the bytes from, then end of input: a pipe that holds them.
+int ReadEndHolding(const std::string& bytes);
+
 // A fresh directory below the system's temporary directory, removed at exit of scope.
 class TempDir {
  public:

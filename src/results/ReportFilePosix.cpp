@@ -1,0 +1,76 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "results/ReportFile.h"
+#include "runtime/EndSignals.h"
+
+namespace velta {
+
+FaultCode ReportCreateFault(long error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return fault::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+    case ENOSPC:
+      return fault::kTooManyFiles;
+    case ETXTBSY:
+      return fault::kPermissionDenied;
+    default:
+      return fault::kPathFileAccessError;
+  }
+}
+
+FaultCode ReportWriteFault(long error, std::size_t stored, std::size_t asked) {
+  if (error == 0) return stored < asked ? fault::kDiskFull : fault::kNone;
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return fault::kDiskFull;
+    default:
+      return fault::kPathFileAccessError;
+  }
+}
+
+FaultCode CreateReportFile(const char* name, ReportFileHandle& file) {
+  // Opening a FIFO waits for its reader. A signal that ends the program ends
+  // that wait, and the fault it leaves is never shown.
+  int fd;
+  do {
+    fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR && PendingEndSignal() == 0);
+  file = fd;
+  return fd < 0 ? ReportCreateFault(errno) : fault::kNone;
+}
+
+FaultCode WriteReportFile(ReportFileHandle& file, const char* data, std::size_t size) {
+  const int fd = static_cast<int>(file);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t written = ::write(fd, data + done, size - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 || static_cast<std::size_t>(written) < size - done) {
+      // A short write is a full disk; what the disk took stays in the file.
+      const FaultCode f = written < 0
+                              ? ReportWriteFault(errno, 0, size - done)
+                              : ReportWriteFault(0, static_cast<std::size_t>(written), size - done);
+      ::close(fd);
+      file = kNoReportFile;
+      return f;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return fault::kNone;
+}
+
+FaultCode CloseReportFile(ReportFileHandle& file) {
+  const int result = ::close(static_cast<int>(file));
+  file = kNoReportFile;
+  return result < 0 && errno != EINTR ? ReportWriteFault(errno, 0, 0) : fault::kNone;
+}
+
+}  // namespace velta

@@ -1,0 +1,38 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/ConsoleOut.h"
+#include "runtime/StandardStreams.h"
+
+namespace velta {
+
+std::ptrdiff_t ReadStandardStream(int stream, char* buffer, std::size_t size) {
+  return ::read(stream, buffer, size);
+}
+
+bool WriteStandardStream(int stream, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(stream, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+ConsoleStyle DetectConsoleStyle() {
+  if (!::isatty(STDOUT_FILENO)) return ConsoleStyle::Stream;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
+    return ConsoleStyle::TerminalPlain;
+  }
+  return ConsoleStyle::Terminal;
+}
+
+}  // namespace velta

@@ -1,0 +1,269 @@
+// The Windows console backend against a stand-in console, since wine's
+// console takes no keys from a test: key events in; the modes, the text and
+// the end of the process out.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <deque>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/ConsoleCallsWindows.h"
+#include "runtime/ConsoleOut.h"
+#include "runtime/LineInput.h"
+#include "runtime/ProgramEnd.h"
+#include "runtime/StandardStreams.h"
+#include "runtime/Terminal.h"
+
+namespace velta {
+namespace {
+
+constexpr DWORD kVirtualTerminal = 0x0004;  // ENABLE_VIRTUAL_TERMINAL_PROCESSING
+constexpr DWORD kCookedInput = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                               ENABLE_MOUSE_INPUT | ENABLE_INSERT_MODE;
+constexpr DWORD kPlainOutput = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
+
+// What the stand-in's EndProcess throws, so that the test goes on.
+struct ProcessEnded {
+  int status;
+};
+
+// Special records in the key queue.
+constexpr WORD kCloseWindow = 0xF001;  // the window closes while a key is awaited
+constexpr WORD kBreakFromElsewhere = 0xF002;  // Ctrl-Break, on the control handler's thread
+
+class StandInConsole final : public ConsoleCalls {
+ public:
+  HANDLE input = reinterpret_cast<HANDLE>(0x100);  // NOLINT(performance-no-int-to-ptr)
+  HANDLE output = reinterpret_cast<HANDLE>(0x200);  // NOLINT(performance-no-int-to-ptr)
+  bool inputIsConsole = true;
+  bool outputIsConsole = true;
+  bool takesVirtualTerminal = true;
+  DWORD inputMode = kCookedInput;
+  DWORD outputMode = kPlainOutput;
+  std::deque<INPUT_RECORD> records;
+  std::wstring shown;
+  std::vector<DWORD> inputModesWhileWaiting;
+  std::thread controlThread;
+  BOOL controlResult = FALSE;
+
+  ~StandInConsole() override {
+    if (controlThread.joinable()) controlThread.join();
+  }
+
+  HANDLE StandardHandle(DWORD which) override {
+    if (which == STD_INPUT_HANDLE) return input;
+    if (which == STD_OUTPUT_HANDLE) return output;
+    return nullptr;
+  }
+  bool GetMode(HANDLE console, DWORD& mode) override {
+    if (console == input && inputIsConsole)
+      mode = inputMode;
+    else if (console == output && outputIsConsole)
+      mode = outputMode;
+    else
+      return false;
+    return true;
+  }
+  bool SetMode(HANDLE console, DWORD mode) override {
+    if (console == input) {
+      inputMode = mode;
+      return true;
+    }
+    if ((mode & kVirtualTerminal) != 0 && !takesVirtualTerminal) return false;
+    outputMode = mode;
+    return true;
+  }
+  bool Write(HANDLE console, const wchar_t* text, DWORD count, DWORD& written) override {
+    EXPECT_EQ(console, output);
+    shown.append(text, count);
+    written = count;
+    return true;
+  }
+  Input NextRecord(HANDLE console, HANDLE wake, INPUT_RECORD& record) override {
+    EXPECT_EQ(console, input);
+    inputModesWhileWaiting.push_back(inputMode);
+    if (records.empty()) return Input::Failed;
+    record = records.front();
+    records.pop_front();
+    if (record.EventType == kCloseWindow) HandleConsoleControl(CTRL_CLOSE_EVENT);
+    if (record.EventType == kBreakFromElsewhere) {
+      controlThread = std::thread([this] { controlResult = HandleConsoleControl(CTRL_BREAK_EVENT); });
+      return ::WaitForSingleObject(wake, 5000) == WAIT_OBJECT_0 ? Input::Woken : Input::Failed;
+    }
+    return Input::Record;
+  }
+  void FlushInput(HANDLE) override {}
+  int Width(HANDLE) override { return 80; }
+  [[noreturn]] void EndProcess(int status) override { throw ProcessEnded{status}; }
+};
+
+INPUT_RECORD Press(WORD virtualKey, wchar_t character, DWORD controlKeys = 0) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = TRUE;
+  record.Event.KeyEvent.wRepeatCount = 1;
+  record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+  record.Event.KeyEvent.uChar.UnicodeChar = character;
+  record.Event.KeyEvent.dwControlKeyState = controlKeys;
+  return record;
+}
+INPUT_RECORD Typed(char c) { return Press(static_cast<WORD>(c >= 'a' ? c - 32 : c), c); }
+INPUT_RECORD Special(WORD kind) {
+  INPUT_RECORD record{};
+  record.EventType = kind;
+  return record;
+}
+
+class ConsoleBackend : public ::testing::Test {
+ protected:
+  void SetUp() override { UseConsoleCalls(stand); }
+  // The backend is left on a console that is not there, never on a stand-in
+  // that is gone.
+  void TearDown() override {
+    static StandInConsole none;
+    none.inputIsConsole = none.outputIsConsole = false;
+    UseConsoleCalls(none);
+    SetTerminalRestore(nullptr);
+  }
+
+  StandInConsole stand;
+};
+
+TEST_F(ConsoleBackend, OutputStyleFromTheConsoleAndItsModeBackAtTheEnd) {
+  struct Case {
+    const char* name;
+    bool isConsole;
+    bool takesVirtualTerminal;
+    ConsoleStyle style;
+    bool modeChanged;
+  };
+  const Case cases[] = {
+      {"console", true, true, ConsoleStyle::Terminal, true},
+      {"console without the virtual-terminal mode", true, false, ConsoleStyle::TerminalPlain, false},
+      {"pipe or file", false, true, ConsoleStyle::Stream, false},
+  };
+  for (const Case& c : cases) {
+    UseConsoleCalls(stand);
+    stand.outputIsConsole = c.isConsole;
+    stand.takesVirtualTerminal = c.takesVirtualTerminal;
+    stand.outputMode = kPlainOutput;
+    EXPECT_EQ(DetectConsoleStyle(), c.style) << c.name;
+    EXPECT_EQ((stand.outputMode & kVirtualTerminal) != 0, c.modeChanged) << c.name;
+    RestoreTerminal();
+    EXPECT_EQ(stand.outputMode, kPlainOutput) << c.name;
+  }
+}
+
+TEST_F(ConsoleBackend, BytesFrom128UpShownAsTheirCodePage437Characters) {
+  FdSink sink(kStandardOutput);
+  ConsoleOut console(sink, DetectConsoleStyle());
+  console.WriteText(
+      "4-\xfb"
+      "4 \xb0\xe1\x80");
+  console.Flush();
+  EXPECT_EQ(stand.shown, L"4-\u221a4 \u2591\u00df\u00c7");
+}
+
+TEST_F(ConsoleBackend, KeyEventsMakeTheLineInRawModeAndTheModeComesBack) {
+  struct Case {
+    const char* name;
+    std::vector<INPUT_RECORD> keys;
+    LineStatus status;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"edited line",
+       {Typed('2'), Typed('4'), Press(VK_LEFT, 0), Typed('1'), Press(VK_END, 0), Typed('0'),
+        Press(VK_BACK, 8), Press(VK_RETURN, '\r')},
+       LineStatus::Complete,
+       "214"},
+      {"Ctrl-C", {Typed('2'), Press('C', 3, LEFT_CTRL_PRESSED)}, LineStatus::Break, ""},
+      {"Ctrl-Z on an empty line", {Press('Z', 0x1a, LEFT_CTRL_PRESSED)}, LineStatus::EndOfInput, ""},
+      {"Ctrl-Z inside a line",
+       {Typed('7'), Press('Z', 0x1a, LEFT_CTRL_PRESSED), Press(VK_RETURN, '\r')},
+       LineStatus::Complete,
+       "7"},
+      {"Ctrl-Break from the control handler",
+       {Typed('9'), Special(kBreakFromElsewhere)},
+       LineStatus::Break,
+       ""},
+  };
+  for (const Case& c : cases) {
+    UseConsoleCalls(stand);
+    stand.inputMode = kCookedInput;
+    stand.inputModesWhileWaiting.clear();
+    stand.records.assign(c.keys.begin(), c.keys.end());
+    FdSink sink(kStandardOutput);
+    ConsoleOut console(sink, DetectConsoleStyle());
+    ConsoleIn& input = OpenProgramInput(console);
+    std::string line;
+    EXPECT_EQ(input.ReadLine(console, line), c.status) << c.name;
+    if (c.status == LineStatus::Complete) {
+      EXPECT_EQ(line, c.line) << c.name;
+    }
+    if (stand.controlThread.joinable()) {
+      stand.controlThread.join();
+      EXPECT_EQ(stand.controlResult, TRUE) << c.name << ": the program goes on to its Break";
+    }
+    ASSERT_FALSE(stand.inputModesWhileWaiting.empty()) << c.name;
+    for (const DWORD mode : stand.inputModesWhileWaiting) {
+      EXPECT_EQ(mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT), 0u)
+          << c.name << ": keys are read one by one, Ctrl-C among them";
+    }
+    EXPECT_EQ(stand.inputMode, kCookedInput) << c.name;
+    RestoreTerminal();
+  }
+}
+
+TEST_F(ConsoleBackend, ControlEventsEndTheProgramWithTheConsoleGivenBack) {
+  struct Case {
+    const char* name;
+    DWORD event;
+    int status;
+    bool attributesReset;  // ESC[0m written on the way out
+  };
+  const Case cases[] = {
+      {"window closed", CTRL_CLOSE_EVENT, 129, false},
+      {"logoff", CTRL_LOGOFF_EVENT, 129, false},
+      {"Ctrl-C during the search", CTRL_C_EVENT, kExitBreak, true},
+      {"Ctrl-Break during the search", CTRL_BREAK_EVENT, kExitBreak, true},
+  };
+  for (const Case& c : cases) {
+    UseConsoleCalls(stand);
+    stand.outputMode = kPlainOutput;
+    stand.shown.clear();
+    FdSink sink(kStandardOutput);
+    ConsoleOut console(sink, DetectConsoleStyle());
+    OpenProgramInput(console);
+    try {
+      HandleConsoleControl(c.event);
+      ADD_FAILURE() << c.name << ": the program went on";
+    } catch (const ProcessEnded& ended) {
+      EXPECT_EQ(ended.status, c.status) << c.name;
+    }
+    EXPECT_EQ(stand.shown.find(L"\x1b[0m") != std::wstring::npos, c.attributesReset) << c.name;
+    EXPECT_EQ(stand.outputMode, kPlainOutput) << c.name;
+  }
+  EXPECT_EQ(HandleConsoleControl(0x7F), FALSE) << "an event of no meaning here goes on to others";
+}
+
+TEST_F(ConsoleBackend, WindowClosedWhileAKeyIsAwaited) {
+  stand.records = {Typed('5'), Special(kCloseWindow)};
+  FdSink sink(kStandardOutput);
+  ConsoleOut console(sink, DetectConsoleStyle());
+  ConsoleIn& input = OpenProgramInput(console);
+  std::string line;
+  try {
+    input.ReadLine(console, line);
+    ADD_FAILURE() << "the read went on";
+  } catch (const ProcessEnded& ended) {
+    EXPECT_EQ(ended.status, 129);
+  }
+  EXPECT_EQ(stand.inputMode, kCookedInput);
+  EXPECT_EQ(stand.outputMode, kPlainOutput);
+}
+
+}  // namespace
+}  // namespace velta
