@@ -48,13 +48,14 @@ struct ConsoleState {
   volatile LONG rawMode = 0;
   volatile LONG readingLine = 0;
   volatile LONG breakRequested = 0;
-  // Who may touch the console's buffer and the report: kIdle nobody, a count
-  // the main thread's busy sections and EndSignalHolds, kEnding the handler's
-  // thread that ends the program. Only the handler takes it from kIdle to
-  // kEnding, and nobody gives it back.
+  // Who may touch the console's buffer and the report: the count of the main
+  // thread's busy sections and EndSignalHolds, with kEndWanted set once the
+  // handler's thread waits to end the program, which keeps the main thread
+  // from entering a new one; kEnding once the handler has it. Nobody gives it
+  // back.
   volatile LONG claim = 0;
 };
-constexpr LONG kIdle = 0;
+constexpr LONG kEndWanted = 0x40000000;
 constexpr LONG kEnding = -1;
 ConsoleState consoleState;
 
@@ -159,9 +160,10 @@ void EnterRawMode() {
 // system gives a closing console's program; a write that takes longer keeps
 // the buffer, which it is still sending.
 [[noreturn]] void EndFromHandler(int status) {
+  ::InterlockedOr(&consoleState.claim, kEndWanted);
   bool claimed = false;
   for (int tries = 0; tries < 400 && !claimed; ++tries) {
-    claimed = ::InterlockedCompareExchange(&consoleState.claim, kEnding, kIdle) == kIdle;
+    claimed = ::InterlockedCompareExchange(&consoleState.claim, kEnding, kEndWanted) == kEndWanted;
     if (!claimed) ::Sleep(10);
   }
   ConsoleOut* console = ProgramConsole();
@@ -214,11 +216,12 @@ ReadingLine::~ReadingLine() { consoleState.readingLine = 0; }
 bool BreakRequested() { return consoleState.breakRequested != 0; }
 
 // On the main thread. Once the program is ending on the handler's thread,
-// nothing more is written: the process is about to go.
+// nothing more is begun: the process is about to go. A section inside one
+// already begun goes on, so that the outermost can end.
 void EnterConsoleBusy() {
   for (;;) {
     const LONG claim = consoleState.claim;
-    if (claim == kEnding) {
+    if (claim == kEnding || claim == kEndWanted) {
       for (;;) ::Sleep(INFINITE);
     }
     if (::InterlockedCompareExchange(&consoleState.claim, claim + 1, claim) == claim) return;

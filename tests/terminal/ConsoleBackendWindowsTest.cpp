@@ -13,6 +13,7 @@
 
 #include "runtime/ConsoleCallsWindows.h"
 #include "runtime/ConsoleOut.h"
+#include "runtime/EndSignals.h"
 #include "runtime/LineInput.h"
 #include "runtime/ProgramEnd.h"
 #include "runtime/StandardStreams.h"
@@ -339,6 +340,39 @@ TEST_F(ConsoleBackend, BreakWaitsForAWriteUnderWayThenFlushesEverythingEchoed) {
   while (echoed.size() < sink->bytes.size()) echoed += Echo(count++);
   EXPECT_TRUE(sink->bytes == echoed) << sink->bytes.size() << " bytes";
   EXPECT_GT(sink->bytes.size(), sink->firstWriteSize);
+}
+
+TEST_F(ConsoleBackend, WindowClosedWhileTheReportIsWrittenEndsOnceItIsDone) {
+  auto* sink = new StringSink;  // for ever, as in the test above
+  auto* console = new ConsoleOut(*sink, ConsoleStyle::Stream);
+  SetProgramConsole(console);
+  const HANDLE inReport = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const HANDLE reportDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread([=] {
+    console->WriteRaw("8188 = 4!*4!*4!+4");
+    {
+      const EndSignalHold report;
+      ::SetEvent(inReport);
+      ::WaitForSingleObject(reportDone, INFINITE);
+    }
+    console->WriteRaw("\r\n 8192 solutions found.");
+  }).detach();
+  ASSERT_EQ(::WaitForSingleObject(inReport, 10000), WAIT_OBJECT_0);
+
+  std::atomic<int> status{-1};
+  std::thread handler([&status] {
+    try {
+      HandleConsoleControl(CTRL_CLOSE_EVENT);
+    } catch (const ProcessEnded& ended) {
+      status = ended.status;
+    }
+  });
+  ::Sleep(200);
+  EXPECT_EQ(status, -1) << "the end came while the report was being written";
+  ::SetEvent(reportDone);
+  handler.join();
+  EXPECT_EQ(status, 129);
+  EXPECT_EQ(sink->bytes, "8188 = 4!*4!*4!+4") << "what followed the report was kept out";
 }
 
 }  // namespace
