@@ -135,6 +135,7 @@ bool FdSink::WriteBytes(const char* data, std::size_t size) {
 }
 
 ConsoleOut::BusySection::BusySection(ConsoleOut& console) : console_(console) {
+  EnterConsoleBusy();
   console_.busy_ = console_.busy_ + 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
@@ -142,6 +143,7 @@ ConsoleOut::BusySection::BusySection(ConsoleOut& console) : console_(console) {
 ConsoleOut::BusySection::~BusySection() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   console_.busy_ = console_.busy_ - 1;
+  LeaveConsoleBusy();
   if (console_.busy_ == 0) {
     ActOnPendingEndSignal();
     ActOnPendingStop();

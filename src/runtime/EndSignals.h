@@ -50,4 +50,17 @@ class ReadingLine {
 // True once a SIGINT has come during the current or last ReadingLine.
 bool BreakRequested();
 
+// The console's busy sections as an end on a thread of its own sees them: the
+// Windows console's control events end the program from the handler's thread,
+// which waits until the main thread has left them and then keeps it out. A
+// signal handler interrupts the thread it runs on, so on POSIX the console's
+// busy count alone holds it up and these cost nothing.
+#ifdef _WIN32
+void EnterConsoleBusy();
+void LeaveConsoleBusy();
+#else
+inline void EnterConsoleBusy() {}
+inline void LeaveConsoleBusy() {}
+#endif
+
 }  // namespace velta

@@ -48,9 +48,15 @@ struct ConsoleState {
   volatile LONG rawMode = 0;
   volatile LONG readingLine = 0;
   volatile LONG breakRequested = 0;
-  volatile LONG resetAttributes = 0;  // ESC[0m on the way out
-  volatile LONG endHolds = 0;  // EndSignalHold: the report is being written
+  // Who may touch the console's buffer and the report: the count of the main
+  // thread's busy sections and EndSignalHolds, with kEndWanted set once the
+  // handler's thread waits to end the program, which keeps the main thread
+  // from entering a new one; kEnding once the handler has it. Nobody gives it
+  // back.
+  volatile LONG claim = 0;
 };
+constexpr LONG kEndWanted = 0x40000000;
+constexpr LONG kEnding = -1;
 ConsoleState consoleState;
 
 class RealConsole final : public ConsoleCalls {
@@ -147,15 +153,21 @@ void EnterRawMode() {
   consoleCalls->SetMode(consoleState.input, raw);
 }
 
-// Ends the program from the control handler, the console given back first.
-// A report being written is finished first, within the few seconds that the
-// system gives a closing console's program.
-[[noreturn]] void EndFromHandler(int status, bool resetAttributes) {
-  for (int tries = 0; tries < 400 && consoleState.endHolds != 0; ++tries) ::Sleep(10);
-  if (resetAttributes && consoleState.resetAttributes != 0) {
-    DWORD written = 0;
-    consoleCalls->Write(consoleState.output, L"\x1b[0m", 4, written);
+// Ends the program from the control handler: once the main thread has left
+// the console's buffer and the report, everything the console holds is written
+// out (the attributes reset), then the console gets its modes back, the
+// virtual-terminal mode last. The wait stays within the few seconds that the
+// system gives a closing console's program; a write that takes longer keeps
+// the buffer, which it is still sending.
+[[noreturn]] void EndFromHandler(int status) {
+  ::InterlockedOr(&consoleState.claim, kEndWanted);
+  bool claimed = false;
+  for (int tries = 0; tries < 400 && !claimed; ++tries) {
+    claimed = ::InterlockedCompareExchange(&consoleState.claim, kEnding, kEndWanted) == kEndWanted;
+    if (!claimed) ::Sleep(10);
   }
+  ConsoleOut* console = ProgramConsole();
+  if (claimed && console != nullptr) console->FinishOnSignal();
   RestoreConsole();
   consoleCalls->EndProcess(status);
   std::_Exit(status);  // not reached: a virtual call does not carry [[noreturn]]
@@ -180,12 +192,13 @@ BOOL HandleConsoleControl(DWORD event) {
         }
         return TRUE;
       }
-      EndFromHandler(kExitBreak, true);
+      EndFromHandler(kExitBreak);
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      // The window is gone: no more output, the files close with the process.
-      EndFromHandler(kExitHangUp, false);
+      // As at a hang-up: what was echoed is written out, the files close with
+      // the process.
+      EndFromHandler(kExitHangUp);
     default:
       return FALSE;
   }
@@ -202,8 +215,22 @@ ReadingLine::ReadingLine() {
 ReadingLine::~ReadingLine() { consoleState.readingLine = 0; }
 bool BreakRequested() { return consoleState.breakRequested != 0; }
 
-EndSignalHold::EndSignalHold() { ::InterlockedIncrement(&consoleState.endHolds); }
-EndSignalHold::~EndSignalHold() { ::InterlockedDecrement(&consoleState.endHolds); }
+// On the main thread. Once the program is ending on the handler's thread,
+// nothing more is begun: the process is about to go. A section inside one
+// already begun goes on, so that the outermost can end.
+void EnterConsoleBusy() {
+  for (;;) {
+    const LONG claim = consoleState.claim;
+    if (claim == kEnding || claim == kEndWanted) {
+      for (;;) ::Sleep(INFINITE);
+    }
+    if (::InterlockedCompareExchange(&consoleState.claim, claim + 1, claim) == claim) return;
+  }
+}
+void LeaveConsoleBusy() { ::InterlockedDecrement(&consoleState.claim); }
+
+EndSignalHold::EndSignalHold() { EnterConsoleBusy(); }
+EndSignalHold::~EndSignalHold() { LeaveConsoleBusy(); }
 int PendingEndSignal() { return 0; }
 void ActOnPendingEndSignal() {}
 void ActOnPendingStop() {}
@@ -418,7 +445,6 @@ ConsoleStyle DetectConsoleStyle() {
 void PrepareStandardStreams() {}
 
 ConsoleIn& OpenProgramInput(ConsoleOut& console) {
-  consoleState.resetAttributes = console.Style() == ConsoleStyle::Terminal ? 1 : 0;
   const HANDLE input = StreamHandle(kStandardInput);
   DWORD mode = 0;
   if (input != INVALID_HANDLE_VALUE && consoleCalls->GetMode(input, mode)) {

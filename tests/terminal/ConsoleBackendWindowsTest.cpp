@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <thread>
@@ -11,6 +13,7 @@
 
 #include "runtime/ConsoleCallsWindows.h"
 #include "runtime/ConsoleOut.h"
+#include "runtime/EndSignals.h"
 #include "runtime/LineInput.h"
 #include "runtime/ProgramEnd.h"
 #include "runtime/StandardStreams.h"
@@ -44,6 +47,7 @@ class StandInConsole final : public ConsoleCalls {
   DWORD outputMode = kPlainOutput;
   std::deque<INPUT_RECORD> records;
   std::wstring shown;
+  DWORD outputModeAtLastWrite = 0;
   std::vector<DWORD> inputModesWhileWaiting;
   std::thread controlThread;
   BOOL controlResult = FALSE;
@@ -78,6 +82,7 @@ class StandInConsole final : public ConsoleCalls {
   bool Write(HANDLE console, const wchar_t* text, DWORD count, DWORD& written) override {
     EXPECT_EQ(console, output);
     shown.append(text, count);
+    outputModeAtLastWrite = outputMode;
     written = count;
     return true;
   }
@@ -126,6 +131,7 @@ class ConsoleBackend : public ::testing::Test {
     none.inputIsConsole = none.outputIsConsole = false;
     UseConsoleCalls(none);
     SetTerminalRestore(nullptr);
+    SetProgramConsole(nullptr);
   }
 
   StandInConsole stand;
@@ -222,13 +228,12 @@ TEST_F(ConsoleBackend, ControlEventsEndTheProgramWithTheConsoleGivenBack) {
     const char* name;
     DWORD event;
     int status;
-    bool attributesReset;  // ESC[0m written on the way out
   };
   const Case cases[] = {
-      {"window closed", CTRL_CLOSE_EVENT, 129, false},
-      {"logoff", CTRL_LOGOFF_EVENT, 129, false},
-      {"Ctrl-C during the search", CTRL_C_EVENT, kExitBreak, true},
-      {"Ctrl-Break during the search", CTRL_BREAK_EVENT, kExitBreak, true},
+      {"window closed", CTRL_CLOSE_EVENT, 129},
+      {"logoff", CTRL_LOGOFF_EVENT, 129},
+      {"Ctrl-C during the search", CTRL_C_EVENT, kExitBreak},
+      {"Ctrl-Break during the search", CTRL_BREAK_EVENT, kExitBreak},
   };
   for (const Case& c : cases) {
     UseConsoleCalls(stand);
@@ -236,14 +241,20 @@ TEST_F(ConsoleBackend, ControlEventsEndTheProgramWithTheConsoleGivenBack) {
     stand.shown.clear();
     FdSink sink(kStandardOutput);
     ConsoleOut console(sink, DetectConsoleStyle());
+    SetProgramConsole(&console);
     OpenProgramInput(console);
+    console.WriteText(" 24 = 4*4+4+4");  // echoed, still in the console's buffer
     try {
       HandleConsoleControl(c.event);
       ADD_FAILURE() << c.name << ": the program went on";
     } catch (const ProcessEnded& ended) {
       EXPECT_EQ(ended.status, c.status) << c.name;
     }
-    EXPECT_EQ(stand.shown.find(L"\x1b[0m") != std::wstring::npos, c.attributesReset) << c.name;
+    // The process has gone: the backend starts afresh before the console goes.
+    UseConsoleCalls(stand);
+    EXPECT_EQ(stand.shown, L" 24 = 4*4+4+4\x1b[0m") << c.name;
+    EXPECT_NE(stand.outputModeAtLastWrite & kVirtualTerminal, 0u)
+        << c.name << ": the sequences written before the mode went back";
     EXPECT_EQ(stand.outputMode, kPlainOutput) << c.name;
   }
   EXPECT_EQ(HandleConsoleControl(0x7F), FALSE) << "an event of no meaning here goes on to others";
@@ -261,8 +272,107 @@ TEST_F(ConsoleBackend, WindowClosedWhileAKeyIsAwaited) {
   } catch (const ProcessEnded& ended) {
     EXPECT_EQ(ended.status, 129);
   }
+  UseConsoleCalls(stand);  // the process has gone
   EXPECT_EQ(stand.inputMode, kCookedInput);
   EXPECT_EQ(stand.outputMode, kPlainOutput);
+}
+
+// A device that holds the console's first write, as a full pipe does, and
+// every write once the program has ended.
+class HeldSink final : public ConsoleSink {
+ public:
+  HANDLE firstWrite = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::string bytes;
+  std::size_t firstWriteSize = 0;
+  std::atomic<bool> ended{false};
+  std::atomic<int> writesAfterEnd{0};
+
+  bool WriteBytes(const char* data, std::size_t size) override {
+    if (ended) {
+      ++writesAfterEnd;
+      ::Sleep(INFINITE);
+    }
+    bytes.append(data, size);
+    if (firstWriteSize == 0) {
+      firstWriteSize = size;
+      ::SetEvent(firstWrite);
+      ::WaitForSingleObject(release, INFINITE);
+    }
+    return true;
+  }
+};
+
+std::string Echo(int i) { return std::to_string(i).append(" = 4*4+4+4\r\n"); }
+
+TEST_F(ConsoleBackend, BreakWaitsForAWriteUnderWayThenFlushesEverythingEchoed) {
+  // The search on a thread of its own, which the end leaves waiting for ever,
+  // as the main thread of a program that ends: what it uses is never freed.
+  auto* sink = new HeldSink;
+  auto* console = new ConsoleOut(*sink, ConsoleStyle::Stream);
+  SetProgramConsole(console);
+  std::thread([console] {
+    for (int i = 0;; ++i) console->WriteRaw(Echo(i));
+  }).detach();
+  ASSERT_EQ(::WaitForSingleObject(sink->firstWrite, 10000), WAIT_OBJECT_0);
+
+  std::atomic<int> status{-1};
+  std::thread handler([&status] {
+    try {
+      HandleConsoleControl(CTRL_BREAK_EVENT);
+    } catch (const ProcessEnded& ended) {
+      status = ended.status;
+    }
+  });
+  ::Sleep(200);
+  EXPECT_EQ(status, -1) << "the end came while the buffer was being written";
+  ::SetEvent(sink->release);
+  handler.join();
+  EXPECT_EQ(status, kExitBreak);
+  sink->ended = true;
+  ::Sleep(200);
+  EXPECT_EQ(sink->writesAfterEnd, 0) << "the search wrote on after the end";
+
+  // Whole echoes in order, each once, and more than the held write: the
+  // buffer filled after it was written out too.
+  std::string echoed;
+  int count = 0;
+  while (echoed.size() < sink->bytes.size()) echoed += Echo(count++);
+  EXPECT_TRUE(sink->bytes == echoed) << sink->bytes.size() << " bytes";
+  EXPECT_GT(sink->bytes.size(), sink->firstWriteSize);
+}
+
+TEST_F(ConsoleBackend, WindowClosedWhileTheReportIsWrittenEndsOnceItIsDone) {
+  auto* sink = new StringSink;  // for ever, as in the test above
+  auto* console = new ConsoleOut(*sink, ConsoleStyle::Stream);
+  SetProgramConsole(console);
+  const HANDLE inReport = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const HANDLE reportDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread([=] {
+    console->WriteRaw("8188 = 4!*4!*4!+4");
+    {
+      const EndSignalHold report;
+      ::SetEvent(inReport);
+      ::WaitForSingleObject(reportDone, INFINITE);
+    }
+    console->WriteRaw("\r\n 8192 solutions found.");
+  }).detach();
+  ASSERT_EQ(::WaitForSingleObject(inReport, 10000), WAIT_OBJECT_0);
+
+  std::atomic<int> status{-1};
+  std::thread handler([&status] {
+    try {
+      HandleConsoleControl(CTRL_CLOSE_EVENT);
+    } catch (const ProcessEnded& ended) {
+      status = ended.status;
+    }
+  });
+  ::Sleep(200);
+  EXPECT_EQ(status, -1) << "the end came while the report was being written";
+  ::SetEvent(reportDone);
+  handler.join();
+  EXPECT_EQ(status, 129);
+  EXPECT_EQ(sink->bytes, "8188 = 4!*4!*4!+4") << "what followed the report was kept out";
 }
 
 }  // namespace
