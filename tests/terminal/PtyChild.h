@@ -81,4 +81,7 @@ bool WaitUntilAsleep(pid_t pid, int timeoutMs = 5000);
 // True when two terminal modes agree in every flag and control character.
 bool SameMode(const termios& a, const termios& b);
 
+// True in the program's raw mode: no line editing, no echo, no signal keys.
+inline bool IsRaw(const termios& mode) { return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
+
 }  // namespace velta::test

@@ -3,7 +3,6 @@
 // and Ctrl-Z where nothing can stop the program.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,8 +23,6 @@ constexpr char kPrompt[] = "Enter solutions to search for(24-8192)? ";
 constexpr char kPromptEnd[] = "(24-8192)? ";
 constexpr char kTerm[] = "xterm-256color";
 constexpr char kStopped[] = "\x1b[0m\r\n[stopped]\r\n";  // the terminal given back, then the shell
-
-bool IsRaw(const termios& mode) { return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
 
 bool WaitForRawMode(PtyChild& child) {
   for (int i = 0; i < 250 && !IsRaw(child.Mode()); ++i) child.WaitForOutput("never", 20);

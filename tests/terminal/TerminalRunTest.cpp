@@ -25,8 +25,6 @@ constexpr char kPromptEnd[] = "(24-8192)? ";
 constexpr char kTerm[] = "xterm-256color";
 constexpr char kBackspace[] = "\x7f";
 
-bool IsRaw(const termios& mode) { return (mode.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
-
 struct RunCase {
   const char* name;
   const char* term;
