@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <csignal>
 
-#include "runtime/ConsoleOut.h"
 #include "runtime/ProgramEnd.h"
 
 namespace velta {
@@ -21,11 +20,6 @@ volatile std::sig_atomic_t endSignal = 0;  // the terminating signal that waits 
 volatile std::sig_atomic_t holdDepth = 0;  // EndSignalHolds in force
 volatile std::sig_atomic_t readingLine = 0;
 volatile std::sig_atomic_t breakRequested = 0;
-
-bool ConsoleBusy() {
-  const ConsoleOut* console = ProgramConsole();
-  return console != nullptr && console->Busy();
-}
 
 [[noreturn]] void RaiseByDefault(int signal) {
   struct sigaction byDefault {};
@@ -54,7 +48,7 @@ void HandleEndSignal(int signal) {
   }
   endSignal = signal;
   // Otherwise the busy section or the hold acts on it when it ends.
-  if (holdDepth == 0 && !ConsoleBusy()) EndBySignal(signal);
+  if (holdDepth == 0 && !ProgramConsoleBusy()) EndBySignal(signal);
   errno = savedErrno;
 }
 
@@ -95,7 +89,7 @@ void EndBySignal(int signal) {
 int PendingEndSignal() { return endSignal; }
 
 void ActOnPendingEndSignal() {
-  if (endSignal != 0 && holdDepth == 0 && !ConsoleBusy()) EndBySignal(endSignal);
+  if (endSignal != 0 && holdDepth == 0 && !ProgramConsoleBusy()) EndBySignal(endSignal);
 }
 
 EndSignalHold::EndSignalHold() {

@@ -16,6 +16,7 @@ bool ending = false;
 
 void SetProgramConsole(ConsoleOut* console) { programConsole = console; }
 ConsoleOut* ProgramConsole() { return programConsole; }
+bool ProgramConsoleBusy() { return programConsole != nullptr && programConsole->Busy(); }
 
 void SetTerminalRestore(TerminalRestoreFn restore) { terminalRestore = restore; }
 

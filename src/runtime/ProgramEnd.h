@@ -11,6 +11,9 @@ constexpr int kExitBreak = 130;
 // The console that the end of the program flushes and resets.
 void SetProgramConsole(ConsoleOut* console);
 ConsoleOut* ProgramConsole();
+// True while that console is changing or writing out its buffer, where a
+// signal that ends or stops the program has to wait.
+bool ProgramConsoleBusy();
 
 // The terminal backend registers how the terminal gets its input mode back.
 using TerminalRestoreFn = void (*)();

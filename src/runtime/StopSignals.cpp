@@ -15,11 +15,6 @@ volatile std::sig_atomic_t stopPending = 0;  // a SIGTSTP that waits for the con
 volatile std::sig_atomic_t continued = 0;
 TerminalRestoreFn terminalResume = nullptr;
 
-bool ConsoleBusy() {
-  const ConsoleOut* console = ProgramConsole();
-  return console != nullptr && console->Busy();
-}
-
 // Safe in a signal handler, where the console is not busy.
 void StopBySignal() {
   stopPending = 0;
@@ -45,7 +40,7 @@ void StopBySignal() {
 
 void HandleStopSignal(int) {
   const int savedErrno = errno;
-  if (ConsoleBusy()) {
+  if (ProgramConsoleBusy()) {
     stopPending = 1;  // the console's busy section stops the program when it ends
   } else {
     StopBySignal();
@@ -82,7 +77,7 @@ bool InstallStopHandlers(TerminalRestoreFn resume) {
 }
 
 void ActOnPendingStop() {
-  if (stopPending != 0 && !ConsoleBusy()) StopBySignal();
+  if (stopPending != 0 && !ProgramConsoleBusy()) StopBySignal();
 }
 
 bool TakeContinued() {
