@@ -122,10 +122,7 @@ EditAction FeedKeyEvent(LineEditor& editor, ConsoleOut& console, KeyEventTransla
       if (i == n && !editor.KeyPending()) break;
       const EditAction action =
           i < n ? editor.Feed(console, static_cast<unsigned char>(bytes[i])) : editor.Timeout(console);
-      if (action == EditAction::Enter || action == EditAction::Break ||
-          action == EditAction::EndOfInput) {
-        return action;
-      }
+      if (LineEndOf(action)) return action;
       if (action == EditAction::Refused) result = EditAction::Refused;
     }
   }

@@ -34,6 +34,23 @@ void LineEditor::SetPendingWrap() {
   pendingWrap_ = offset > 0 && offset % width_ == 0;
 }
 
+std::optional<LineStatus> LineEndOf(EditAction action) {
+  switch (action) {
+    case EditAction::Enter:
+      return LineStatus::Complete;
+    case EditAction::Break:
+      return LineStatus::Break;
+    case EditAction::EndOfInput:
+      return LineStatus::EndOfInput;
+    case EditAction::None:
+    case EditAction::Refused:
+    case EditAction::Suspend:
+    case EditAction::Quit:
+      break;
+  }
+  return std::nullopt;
+}
+
 EditAction LineEditor::Feed(ConsoleOut& console, unsigned char byte) {
   return Apply(console, decoder_.Feed(byte));
 }

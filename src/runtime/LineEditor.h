@@ -1,9 +1,11 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "runtime/KeyDecoder.h"
+#include "runtime/LineInput.h"
 
 namespace velta {
 
@@ -19,6 +21,9 @@ enum class EditAction {
   Suspend,  // Ctrl-Z: the reader stops the program and calls Reshow after
   Quit,  // Ctrl-backslash: the reader ends the program as a quit signal does
 };
+
+// How the line ends after `action`, for a key reader; none while it stays open.
+std::optional<LineStatus> LineEndOf(EditAction action);
 
 // The editing state of one keyboard line and the step that applies one key to
 // it. Keys come as key codes (ApplyKey), or as terminal bytes (Feed) through

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <optional>
 
 #include "runtime/ConsoleOut.h"
 #include "runtime/EndSignals.h"
@@ -152,32 +153,17 @@ class KeyboardLineReader final : public ConsoleIn {
       } else {
         action = editor_.Feed(console, kCtrlC);  // a SIGINT from elsewhere counts as the key
       }
-      switch (action) {
-        case EditAction::Enter:
-          status = LineStatus::Complete;
-          done = true;
-          break;
-        case EditAction::Break:
-          status = LineStatus::Break;
-          done = true;
-          break;
-        case EditAction::EndOfInput:
-          status = LineStatus::EndOfInput;
-          done = true;
-          break;
-        case EditAction::Suspend:
-          Suspend(console, held);
-          break;
-        case EditAction::Quit:
-          // Ended as the quit signal ends it, unless that is ignored.
-          editor_.ParkAtEnd(console);
-          console.Flush();
-          ::kill(0, SIGQUIT);
-          editor_.ReturnToCursor(console);
-          break;
-        case EditAction::None:
-        case EditAction::Refused:
-          break;
+      if (const std::optional<LineStatus> end = LineEndOf(action)) {
+        status = *end;
+        done = true;
+      } else if (action == EditAction::Suspend) {
+        Suspend(console, held);
+      } else if (action == EditAction::Quit) {
+        // Ended as the quit signal ends it, unless that is ignored.
+        editor_.ParkAtEnd(console);
+        console.Flush();
+        ::kill(0, SIGQUIT);
+        editor_.ReturnToCursor(console);
       }
       console.Flush();
     }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <optional>
 
 #include "runtime/ConsoleCallsWindows.h"
 #include "runtime/ConsoleOut.h"
@@ -287,25 +288,12 @@ class KeyboardLineReader final : public ConsoleIn {
     out.Flush();  // the prompt shows once keys are taken
     LineStatus status = LineStatus::EndOfInput;
     ConsoleKeyEvent event;
+    // Suspend and Quit are never typed on a console.
     for (bool done = false; !done && NextKeyEvent(event);) {
-      switch (FeedKeyEvent(editor_, out, translator_, event)) {
-        case EditAction::Enter:
-          status = LineStatus::Complete;
-          done = true;
-          break;
-        case EditAction::Break:
-          status = LineStatus::Break;
-          done = true;
-          break;
-        case EditAction::EndOfInput:
-          status = LineStatus::EndOfInput;
-          done = true;
-          break;
-        case EditAction::None:
-        case EditAction::Refused:
-        case EditAction::Suspend:  // never typed on a console
-        case EditAction::Quit:
-          break;
+      if (const std::optional<LineStatus> end =
+              LineEndOf(FeedKeyEvent(editor_, out, translator_, event))) {
+        status = *end;
+        done = true;
       }
       out.Flush();
     }
