@@ -12,6 +12,7 @@
 #include "runtime/ProgramEnd.h"
 #include "runtime/StandardStreams.h"
 #include "runtime/StopSignals.h"
+#include "runtime/Utf8.h"
 
 namespace velta {
 
@@ -202,20 +203,8 @@ void ConsoleOut::Emit(std::string_view bytes) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c < 128) continue;
     Append(bytes.data() + start, i - start);
-    const char16_t u = kCodePage437[c - 128];
-    char utf8[3];
-    std::size_t n;
-    if (u < 0x800) {
-      utf8[0] = static_cast<char>(0xC0 | (u >> 6));
-      utf8[1] = static_cast<char>(0x80 | (u & 0x3F));
-      n = 2;
-    } else {
-      utf8[0] = static_cast<char>(0xE0 | (u >> 12));
-      utf8[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      utf8[2] = static_cast<char>(0x80 | (u & 0x3F));
-      n = 3;
-    }
-    Append(utf8, n);
+    char utf8[4];
+    Append(utf8, EncodeUtf8(kCodePage437[c - 128], utf8));
     start = i + 1;
   }
   Append(bytes.data() + start, bytes.size() - start);

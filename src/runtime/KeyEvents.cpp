@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "runtime/Utf8.h"
+
 namespace velta {
 
 namespace {
@@ -41,29 +43,6 @@ std::size_t CursorSequence(const CursorKey& cursor, int modifier, char (&bytes)[
                       : std::snprintf(bytes, sizeof bytes, "\x1b[%d;%d~", cursor.number, modifier);
   }
   return static_cast<std::size_t>(n);
-}
-
-std::size_t Utf8(char32_t c, char* out) {
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  if (c < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (c >> 12));
-    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (c >> 18));
-  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (c & 0x3F));
-  return 4;
 }
 
 }  // namespace
@@ -106,7 +85,7 @@ std::size_t KeyEventTranslator::Translate(const ConsoleKeyEvent& event, bool lin
   const bool ctrl = (event.controlKeys & (key::kLeftCtrl | key::kRightCtrl)) != 0;
   const bool alt = (event.controlKeys & (key::kLeftAlt | key::kRightAlt)) != 0;
   if (alt && !ctrl && !altCode && c != static_cast<char32_t>(kCtrlC)) bytes[n++] = kEscape;
-  return n + Utf8(c, bytes + n);
+  return n + EncodeUtf8(c, bytes + n);
 }
 
 EditAction FeedKeyEvent(LineEditor& editor, ConsoleOut& console, KeyEventTranslator& translator,
