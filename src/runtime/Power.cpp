@@ -12,9 +12,9 @@
 // error bound, first with 128 bits, then with 256 and 512 bits in the rare
 // cases where the value lies too close to a rounding boundary to decide. A value that is not exact
 // cannot lie on a boundary, so more precision settles it.
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "runtime/Extended.h"
 #include "runtime/Numeric.h"
@@ -547,22 +547,19 @@ struct DoubleParts {
 };
 
 DoubleParts PartsOf(std::uint64_t bits) {
-  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-  const std::uint64_t fraction = bits & ((1ULL << 52) - 1);
-  if (biased == 0) return {fraction, -1074, (bits >> 63) != 0};
-  return {fraction | (1ULL << 52), biased - 1075, (bits >> 63) != 0};
+  const int biased = BiasedExponentOf(bits);
+  const std::uint64_t fraction = bits & kDoubleFraction;
+  const bool negative = (bits & kDoubleSign) != 0;
+  if (biased == 0) return {fraction, -1074, negative};
+  return {fraction | kDoubleLeadingBit, biased - 1075, negative};
 }
 
 // b ^ y for b > 0 and y not 0, without the sign: the value rounded to the
 // extended format, or where t puts it past the thresholds.
 template <bool kExactRoutes>
 Verdict PowerMagnitude(double b, double y, Extended& magnitude) {
-  std::uint64_t baseBits;
-  std::uint64_t exponentBits;
-  std::memcpy(&baseBits, &b, sizeof baseBits);
-  std::memcpy(&exponentBits, &y, sizeof exponentBits);
-  const DoubleParts bp = PartsOf(baseBits);
-  const DoubleParts yp = PartsOf(exponentBits);
+  const DoubleParts bp = PartsOf(std::bit_cast<std::uint64_t>(b));
+  const DoubleParts yp = PartsOf(std::bit_cast<std::uint64_t>(y));
   // b = m * 2^e with m odd; y = a * 2^low with a odd.
   const int bZeros = TrailingZeros64(bp.significand);
   const std::uint64_t m = bp.significand >> bZeros;
@@ -635,15 +632,14 @@ bool WholeExponentShortcut(double x, double y, Extended& result) {
   if (!(magnitude >= 1 && magnitude <= 127)) return false;
   const int n = static_cast<int>(magnitude);
   if (n != magnitude) return false;
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = BiasedExponentOf(bits);
   if (biased == 0 || biased == 0x7ff) return false;  // zeros and subnormals
-  const std::uint64_t significand = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
+  const std::uint64_t significand = (bits & kDoubleFraction) | kDoubleLeadingBit;
   const int zeros = TrailingZeros64(significand);
   const std::uint64_t m = significand >> zeros;
   const int e = biased - 1075 + zeros;
-  const bool negate = (bits >> 63) != 0 && (n & 1) != 0;
+  const bool negate = (bits & kDoubleSign) != 0 && (n & 1) != 0;
   if (m == 1) {
     // |x| = 2^e: t = y * e is whole, and the power is 2^t.
     const int t = y < 0 ? -e * n : e * n;
