@@ -398,6 +398,10 @@ std::uint64_t IntegerSquareRoot(std::uint64_t v) {
 
 int BitLength64(std::uint64_t v) { return v == 0 ? 0 : 64 - LeadingZeros64(v); }
 
+// A result whose leading bit stands past 2^16000 or below 2^-16000 is left to
+// the general method, where the thresholds on t decide.
+bool IsNearRangeEnd(int topBit) { return topBit > 16000 || topBit < -16000; }
+
 // A positive value s * 2^exponent with 2^127 <= s < 2^128, kept at or below
 // the value it stands for.
 struct TruncatedValue {
@@ -463,7 +467,7 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
     if ((rest & 1) != 0) power = MultiplyTruncated(power, base);
   }
   const int topBit = 127 + power.exponent;
-  if (topBit > 16000 || topBit < -16000) return false;
+  if (IsNearRangeEnd(topBit)) return false;
   constexpr std::uint64_t kSlack = 1ULL << 13;
   constexpr std::uint64_t kHalf = 1ULL << 63;
   const std::uint64_t low = LowHalf(power.s);
@@ -488,7 +492,7 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
   const int leading = LeadingZeros64(p);
   const int exponent = e * n;
   const int topBit = 63 - leading + exponent;
-  if (topBit > 16000 || topBit < -16000) return false;
+  if (IsNearRangeEnd(topBit)) return false;
   const std::uint64_t normalized = p << leading;
   if (!reciprocal) {
     result = Extended{normalized, exponent - leading, false};
@@ -519,7 +523,7 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
   if (HighHalf(p) == 0) return ShortWholePower(LowHalf(p), e, n, reciprocal, result);
   if (reciprocal) return TruncatedWholePower(m, e, n, reciprocal, result);
   const int topBit = 127 - LeadingZeros128(p) + e * n;
-  if (topBit > 16000 || topBit < -16000) return false;
+  if (IsNearRangeEnd(topBit)) return false;
   result = RoundToExtended(false, p, e * n, false);
   return true;
 }
