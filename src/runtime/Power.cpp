@@ -402,6 +402,18 @@ int BitLength64(std::uint64_t v) { return v == 0 ? 0 : 64 - LeadingZeros64(v); }
 // the general method, where the thresholds on t decide.
 bool IsNearRangeEnd(int topBit) { return topBit > 16000 || topBit < -16000; }
 
+// m^n by squaring, for an m^n that the caller knows to fit in T.
+template <typename T>
+T RaisedTo(std::uint64_t m, int n) {
+  T p = 1;
+  T square = m;
+  for (int rest = n; rest != 0; rest >>= 1) {
+    if ((rest & 1) != 0) p *= square;
+    if (rest > 1) square *= square;
+  }
+  return p;
+}
+
 // A positive value s * 2^exponent with 2^127 <= s < 2^128, kept at or below
 // the value it stands for.
 struct TruncatedValue {
@@ -514,12 +526,7 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
 // most pay for none of this.
 [[gnu::noinline]] bool LongWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extended& result) {
   if ((64 - LeadingZeros64(m)) * n > 128) return TruncatedWholePower(m, e, n, reciprocal, result);
-  Wide p = 1;
-  Wide square = m;
-  for (int rest = n; rest != 0; rest >>= 1) {
-    if ((rest & 1) != 0) p *= square;
-    if (rest > 1) square *= square;
-  }
+  const Wide p = RaisedTo<Wide>(m, n);
   if (HighHalf(p) == 0) return ShortWholePower(LowHalf(p), e, n, reciprocal, result);
   if (reciprocal) return TruncatedWholePower(m, e, n, reciprocal, result);
   const int topBit = 127 - LeadingZeros128(p) + e * n;
@@ -532,13 +539,7 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
 [[gnu::always_inline]] inline bool WholePower(std::uint64_t m, int e, int n, bool reciprocal,
                                               Extended& result) {
   if ((64 - LeadingZeros64(m)) * n > 64) return LongWholePower(m, e, n, reciprocal, result);
-  std::uint64_t p = 1;
-  std::uint64_t square = m;
-  for (int rest = n; rest != 0; rest >>= 1) {
-    if ((rest & 1) != 0) p *= square;
-    if (rest > 1) square *= square;
-  }
-  return ShortWholePower(p, e, n, reciprocal, result);
+  return ShortWholePower(RaisedTo<std::uint64_t>(m, n), e, n, reciprocal, result);
 }
 
 Extended One(bool negative) { return Extended{1ULL << 63, -63, negative}; }
