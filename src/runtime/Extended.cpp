@@ -1,19 +1,10 @@
 #include "runtime/Extended.h"
 
-#include <cstring>
+#include <bit>
 
 namespace velta {
 
 namespace {
-
-constexpr std::uint64_t kDoubleFraction = (1ULL << 52) - 1;
-constexpr std::uint64_t kDoubleSign = 1ULL << 63;
-
-double FromBits(std::uint64_t bits) {
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
 
 // Drops the lowest `shift` bits (1 to 63) of x, rounding to nearest with ties
 // to even; `sticky` says that something non-zero lies below x itself.
@@ -28,16 +19,15 @@ std::uint64_t RoundOff(std::uint64_t x, int shift, bool sticky) {
 }  // namespace
 
 Extended ToExtended(double d) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
+  const auto bits = std::bit_cast<std::uint64_t>(d);
   Extended x;
   x.negative = (bits & kDoubleSign) != 0;
-  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const int biased = BiasedExponentOf(bits);
   std::uint64_t fraction = bits & kDoubleFraction;
   if (biased == 0 && fraction == 0) return x;
   int exponent = -1074;
   if (biased != 0) {
-    fraction |= 1ULL << 52;
+    fraction |= kDoubleLeadingBit;
     exponent = biased - 1075;
   }
   const int shift = LeadingZeros64(fraction);
@@ -155,7 +145,7 @@ Extended RoundedSquareRoot(double v) {
 FaultCode StoreDouble(const Extended& x, double& out) {
   const std::uint64_t sign = x.negative ? kDoubleSign : 0;
   if (x.significand == 0) {
-    out = FromBits(sign);
+    out = std::bit_cast<double>(sign);
     return fault::kNone;
   }
   // The value is significand * 2^exponent with bit 63 set: its leading bit
@@ -170,7 +160,8 @@ FaultCode StoreDouble(const Extended& x, double& out) {
       biased += 1;
       if (biased > 2046) return fault::kOverflow;
     }
-    out = FromBits(sign | (static_cast<std::uint64_t>(biased) << 52) | (m & kDoubleFraction));
+    out =
+        std::bit_cast<double>(sign | (static_cast<std::uint64_t>(biased) << 52) | (m & kDoubleFraction));
     return fault::kNone;
   }
   // Subnormal: the lowest bit a double keeps stands for 2^-1074.
@@ -183,7 +174,7 @@ FaultCode StoreDouble(const Extended& x, double& out) {
     m = x.significand > (1ULL << 63) ? 1 : 0;
   }
   // A carry into 2^52 makes the smallest normal, whose bits follow on directly.
-  out = FromBits(sign | m);
+  out = std::bit_cast<double>(sign | m);
   return fault::kNone;
 }
 

@@ -15,6 +15,13 @@
 // kept as a plain int.
 namespace velta {
 
+// The fields of a double's bit pattern, for the code that takes doubles apart
+// and puts them together.
+constexpr std::uint64_t kDoubleSign = 1ULL << 63;
+constexpr std::uint64_t kDoubleFraction = (1ULL << 52) - 1;
+constexpr std::uint64_t kDoubleLeadingBit = 1ULL << 52;  // implicit in a normal double
+constexpr int BiasedExponentOf(std::uint64_t bits) { return static_cast<int>((bits >> 52) & 0x7FF); }
+
 struct Extended {
   std::uint64_t significand = 0;  // bit 63 set, or 0 for a zero
   int exponent = 0;  // of the significand's lowest bit: value = significand * 2^exponent

@@ -38,13 +38,10 @@ FaultCode SquareRootInExtended(double v, double& out) {
 
 namespace {
 
-constexpr std::uint64_t kSignBit = 1ULL << 63;
 constexpr std::uint64_t kExponentField = 0x7FFULL << 52;
-constexpr std::uint64_t kFractionField = (1ULL << 52) - 1;
-constexpr std::uint64_t kLeadingBit = 1ULL << 52;
 
-int BiasedExponentOf(std::uint64_t bits) { return static_cast<int>((bits >> 52) & 0x7FF); }
-std::uint64_t SignificandOf(std::uint64_t bits) { return (bits & kFractionField) | kLeadingBit; }
+// Of a normal double.
+std::uint64_t SignificandOf(std::uint64_t bits) { return (bits & kDoubleFraction) | kDoubleLeadingBit; }
 
 // The exact result x lies between the odd double s and a neighbour, within
 // half an ulp of s; the extended step lands on the midpoint m between them when
@@ -81,8 +78,8 @@ FaultCode SettleOddSum(double a, double b, double s, double& out) {
   // |e| >= (1 - 2^-11) half-ulps of s: that bound is the double whose pattern
   // lies 2^42 below the half-ulp's, a power of two 2^53 below s's binade.
   const std::uint64_t bound = sExponent - (53ULL << 52) - (1ULL << 42);
-  if ((eBits & ~kSignBit) < bound) return TakeAsItStands(s, out);
-  return TakeNeighbour(sBits, ((sBits ^ eBits) & kSignBit) == 0, out);
+  if ((eBits & ~kDoubleSign) < bound) return TakeAsItStands(s, out);
+  return TakeNeighbour(sBits, ((sBits ^ eBits) & kDoubleSign) == 0, out);
 }
 
 // The 106-bit product of the significands, in units of s's ulp, has its

@@ -106,12 +106,14 @@ inline FaultCode ToInteger32(double v, std::int32_t& out) {
 // for the same reason as with the four operators.
 FaultCode SquareRootInExtended(double v, double& out);
 
-// A whole root of a whole number is exact in double and needs no extended step.
+// The search's roots are of whole numbers: their hardware root is taken here
+// whenever it stands as it is, that is when it is even, or a whole root and so
+// exact in double, without computing it again in the call.
 inline FaultCode SquareRoot(double v, double& out) {
   RecordOperands('r', v, 0);
   if (v > 0 && IsIntegral(v)) {
     const double r = std::sqrt(v);
-    if (IsIntegral(r) && r * r == v) {
+    if (!IsOdd(r) || (IsIntegral(r) && r * r == v)) {
       out = r;
       return fault::kNone;
     }

@@ -12,9 +12,9 @@
 // error bound, first with 128 bits, then with 256 and 512 bits in the rare
 // cases where the value lies too close to a rounding boundary to decide. A value that is not exact
 // cannot lie on a boundary, so more precision settles it.
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "runtime/Extended.h"
 #include "runtime/Numeric.h"
@@ -398,6 +398,22 @@ std::uint64_t IntegerSquareRoot(std::uint64_t v) {
 
 int BitLength64(std::uint64_t v) { return v == 0 ? 0 : 64 - LeadingZeros64(v); }
 
+// A result whose leading bit stands past 2^16000 or below 2^-16000 is left to
+// the general method, where the thresholds on t decide.
+bool IsNearRangeEnd(int topBit) { return topBit > 16000 || topBit < -16000; }
+
+// m^n by squaring, for an m^n that the caller knows to fit in T.
+template <typename T>
+T RaisedTo(std::uint64_t m, int n) {
+  T p = 1;
+  T square = m;
+  for (int rest = n; rest != 0; rest >>= 1) {
+    if ((rest & 1) != 0) p *= square;
+    if (rest > 1) square *= square;
+  }
+  return p;
+}
+
 // A positive value s * 2^exponent with 2^127 <= s < 2^128, kept at or below
 // the value it stands for.
 struct TruncatedValue {
@@ -463,7 +479,7 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
     if ((rest & 1) != 0) power = MultiplyTruncated(power, base);
   }
   const int topBit = 127 + power.exponent;
-  if (topBit > 16000 || topBit < -16000) return false;
+  if (IsNearRangeEnd(topBit)) return false;
   constexpr std::uint64_t kSlack = 1ULL << 13;
   constexpr std::uint64_t kHalf = 1ULL << 63;
   const std::uint64_t low = LowHalf(power.s);
@@ -488,7 +504,7 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
   const int leading = LeadingZeros64(p);
   const int exponent = e * n;
   const int topBit = 63 - leading + exponent;
-  if (topBit > 16000 || topBit < -16000) return false;
+  if (IsNearRangeEnd(topBit)) return false;
   const std::uint64_t normalized = p << leading;
   if (!reciprocal) {
     result = Extended{normalized, exponent - leading, false};
@@ -510,16 +526,11 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
 // most pay for none of this.
 [[gnu::noinline]] bool LongWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extended& result) {
   if ((64 - LeadingZeros64(m)) * n > 128) return TruncatedWholePower(m, e, n, reciprocal, result);
-  Wide p = 1;
-  Wide square = m;
-  for (int rest = n; rest != 0; rest >>= 1) {
-    if ((rest & 1) != 0) p *= square;
-    if (rest > 1) square *= square;
-  }
+  const Wide p = RaisedTo<Wide>(m, n);
   if (HighHalf(p) == 0) return ShortWholePower(LowHalf(p), e, n, reciprocal, result);
   if (reciprocal) return TruncatedWholePower(m, e, n, reciprocal, result);
   const int topBit = 127 - LeadingZeros128(p) + e * n;
-  if (topBit > 16000 || topBit < -16000) return false;
+  if (IsNearRangeEnd(topBit)) return false;
   result = RoundToExtended(false, p, e * n, false);
   return true;
 }
@@ -528,13 +539,7 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
 [[gnu::always_inline]] inline bool WholePower(std::uint64_t m, int e, int n, bool reciprocal,
                                               Extended& result) {
   if ((64 - LeadingZeros64(m)) * n > 64) return LongWholePower(m, e, n, reciprocal, result);
-  std::uint64_t p = 1;
-  std::uint64_t square = m;
-  for (int rest = n; rest != 0; rest >>= 1) {
-    if ((rest & 1) != 0) p *= square;
-    if (rest > 1) square *= square;
-  }
-  return ShortWholePower(p, e, n, reciprocal, result);
+  return ShortWholePower(RaisedTo<std::uint64_t>(m, n), e, n, reciprocal, result);
 }
 
 Extended One(bool negative) { return Extended{1ULL << 63, -63, negative}; }
@@ -547,22 +552,19 @@ struct DoubleParts {
 };
 
 DoubleParts PartsOf(std::uint64_t bits) {
-  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-  const std::uint64_t fraction = bits & ((1ULL << 52) - 1);
-  if (biased == 0) return {fraction, -1074, (bits >> 63) != 0};
-  return {fraction | (1ULL << 52), biased - 1075, (bits >> 63) != 0};
+  const int biased = BiasedExponentOf(bits);
+  const std::uint64_t fraction = bits & kDoubleFraction;
+  const bool negative = (bits & kDoubleSign) != 0;
+  if (biased == 0) return {fraction, -1074, negative};
+  return {fraction | kDoubleLeadingBit, biased - 1075, negative};
 }
 
 // b ^ y for b > 0 and y not 0, without the sign: the value rounded to the
 // extended format, or where t puts it past the thresholds.
 template <bool kExactRoutes>
 Verdict PowerMagnitude(double b, double y, Extended& magnitude) {
-  std::uint64_t baseBits;
-  std::uint64_t exponentBits;
-  std::memcpy(&baseBits, &b, sizeof baseBits);
-  std::memcpy(&exponentBits, &y, sizeof exponentBits);
-  const DoubleParts bp = PartsOf(baseBits);
-  const DoubleParts yp = PartsOf(exponentBits);
+  const DoubleParts bp = PartsOf(std::bit_cast<std::uint64_t>(b));
+  const DoubleParts yp = PartsOf(std::bit_cast<std::uint64_t>(y));
   // b = m * 2^e with m odd; y = a * 2^low with a odd.
   const int bZeros = TrailingZeros64(bp.significand);
   const std::uint64_t m = bp.significand >> bZeros;
@@ -635,15 +637,14 @@ bool WholeExponentShortcut(double x, double y, Extended& result) {
   if (!(magnitude >= 1 && magnitude <= 127)) return false;
   const int n = static_cast<int>(magnitude);
   if (n != magnitude) return false;
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = BiasedExponentOf(bits);
   if (biased == 0 || biased == 0x7ff) return false;  // zeros and subnormals
-  const std::uint64_t significand = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
+  const std::uint64_t significand = (bits & kDoubleFraction) | kDoubleLeadingBit;
   const int zeros = TrailingZeros64(significand);
   const std::uint64_t m = significand >> zeros;
   const int e = biased - 1075 + zeros;
-  const bool negate = (bits >> 63) != 0 && (n & 1) != 0;
+  const bool negate = (bits & kDoubleSign) != 0 && (n & 1) != 0;
   if (m == 1) {
     // |x| = 2^e: t = y * e is whole, and the power is 2^t.
     const int t = y < 0 ? -e * n : e * n;

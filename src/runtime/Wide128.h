@@ -29,11 +29,6 @@ inline int LeadingZeros128(Wide x) {
 // The full 128-bit product of two 64-bit numbers.
 inline Wide MultiplyFull(std::uint64_t a, std::uint64_t b) { return static_cast<Wide>(a) * b; }
 
-// a * b, or false when the product does not fit in 128 bits.
-inline bool MultiplyChecked(Wide a, Wide b, Wide& product) {
-  return !__builtin_mul_overflow(a, b, &product);
-}
-
 // x / d, with x - quotient * d in `remainder`; d != 0. The quotient may take all
 // 128 bits.
 inline Wide DivideWide(Wide x, std::uint64_t d, std::uint64_t& remainder) {

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "PowerOracle.h"
+#include "TestSupport.h"
 #include "eval/ExpressionScanner.h"
 #include "runtime/Extended.h"
 #include "runtime/Numeric.h"
-#include "search/CandidateGenerator.h"
 
 using velta::Extended;
 using velta::FaultCode;
@@ -60,17 +60,9 @@ std::vector<std::pair<double, double>> SearchPairs() {
   recorded.clear();
   recording = true;
   Evaluator ev;
-  for (int set = 1; set <= kSolutionSetCount; ++set) {
-    for (int position = 1; position <= kCandidatesPerSet; ++position) {
-      const CandidateIndices in = IndicesOfPosition(position);
-      char evalText[64];
-      std::int16_t evalLength = 0;
-      DisplayText displayText;
-      BuildCandidate(kOperatorAlphabet, set, in.a, in.b, in.c, in.f1, in.f2, in.f3, in.f4, evalText,
-                     evalLength, displayText);
-      ev.SetEvalText({evalText, static_cast<std::size_t>(evalLength)});
-      Evaluate(ev, nullptr, {});
-    }
+  for (const std::string& text : CandidateTexts()) {
+    ev.SetEvalText(text);
+    Evaluate(ev, nullptr, {});
   }
   recording = false;
   for (const auto& [x, y] : recorded) pairs.emplace_back(FromBits(x), FromBits(y));

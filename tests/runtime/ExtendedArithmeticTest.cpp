@@ -22,22 +22,6 @@ namespace {
 
 using namespace reference;
 
-struct Lcg {
-  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-  std::uint64_t Next() {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 11;
-  }
-  std::uint64_t Significand() { return (Next() & ((1ULL << 52) - 1)) | (1ULL << 52); }
-  // A 53-bit significand shifted right by `shift`, times 2^e with e from lowest
-  // to lowest + spread - 1: drawn in that order whatever the compiler.
-  double Draw(int lowest, int spread, int shift = 0) {
-    const std::uint64_t m = Significand() >> shift;
-    const int e = lowest + static_cast<int>(Next() % static_cast<std::uint64_t>(spread));
-    return std::ldexp(static_cast<double>(m), e);
-  }
-};
-
 double Scaled(std::uint64_t m, int e) { return std::ldexp(static_cast<double>(m), e); }
 
 Outcome RunIntegerRoute(Op op, double a, double b) {

@@ -9,12 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "ExtendedReference.h"
 #include "runtime/Numeric.h"
 
 namespace velta {
 namespace {
 
-__extension__ typedef unsigned __int128 u128;
+using reference::BitLength;
+using reference::u128;
 
 // A double as its bit pattern and its value, so that a failure shows both and
 // -0 differs from +0.
@@ -91,58 +93,17 @@ TEST(ArithmeticTest, ResultsAndFaults) {
   }
 }
 
-// Exact values as integers: the value is m times a power of two fixed by the
-// caller. Rounding to a given number of significant bits, ties to even; sticky
-// says that something non-zero lies below the last bit of m.
-int BitLength(u128 m) {
-  int n = 0;
-  while (m != 0) {
-    m >>= 1;
-    ++n;
-  }
-  return n;
-}
-
-u128 RoundToBits(u128 m, bool sticky, int bits) {
-  const int length = BitLength(m);
-  if (length <= bits) return m;  // callers always hand more bits than are kept
-  const int drop = length - bits;
-  const u128 kept = m >> drop;
-  const u128 rest = m & ((u128{1} << drop) - 1);
-  const u128 half = u128{1} << (drop - 1);
-  const bool up = rest > half || (rest == half && (sticky || (kept & 1) != 0));
-  return (kept + (up ? 1 : 0)) << drop;
-}
-
-// m (at most 53 significant bits) times 2^scale as a double.
-double ToDouble(u128 m, int scale) {
-  int shift = 0;
-  while (BitLength(m) > 53) {
-    m >>= 1;
-    ++shift;
-  }
-  return std::ldexp(static_cast<double>(static_cast<std::uint64_t>(m)), shift + scale);
-}
-
+// The exact value rounded straight to double, and rounded to a 64-bit
+// significand first.
 struct DoubleRounding {
-  double once;  // the exact value rounded straight to double
-  double twice;  // rounded to a 64-bit significand first, then to double
+  double once;
+  double twice;
 };
 
-DoubleRounding RoundBothWays(u128 m, bool sticky, int scale) {
-  return {ToDouble(RoundToBits(m, sticky, 53), scale),
-          ToDouble(RoundToBits(RoundToBits(m, sticky, 64), false, 53), scale)};
+DoubleRounding RoundBothWays(const reference::Exact& x) {
+  return {std::bit_cast<double>(reference::RoundOnce(x).bits),
+          std::bit_cast<double>(reference::RoundTwice(x).bits)};
 }
-
-// A small deterministic generator for the searches below.
-struct Lcg {
-  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-  std::uint64_t Next() {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 11;
-  }
-  std::uint64_t Significand() { return (Next() & ((1ULL << 52) - 1)) | (1ULL << 52); }
-};
 
 // Each operator has operands whose exact result rounds differently once than
 // twice; the operators must give the twice-rounded result.
@@ -153,26 +114,24 @@ TEST(ArithmeticTest, RoundsToExtendedThenToDouble) {
     bool any = false;
   };
   Found add, multiply, divide;
-  Lcg lcg;
+  reference::Lcg lcg;
   for (int i = 0; i < 2000000 && !(add.any && multiply.any && divide.any); ++i) {
     const std::uint64_t ma = lcg.Significand();
     const std::uint64_t mb = lcg.Significand();
     const double a = std::ldexp(static_cast<double>(ma), -52);  // in [1, 2)
     const double b = std::ldexp(static_cast<double>(mb), -52);
     if (!add.any) {
-      // a + b * 2^-s: the exact sum is (ma * 2^s + mb) * 2^-(52 + s).
-      const int s = 12 + static_cast<int>(lcg.Next() % 40);
-      const DoubleRounding r = RoundBothWays((u128{ma} << s) + mb, false, -(52 + s));
-      if (r.once != r.twice) add = {a, std::ldexp(b, -s), r, true};
+      // a + b * 2^-s, s from 12 to 51: the exact sum has 65 to 104 bits.
+      const double bScaled = std::ldexp(b, -(12 + static_cast<int>(lcg.Next() % 40)));
+      const DoubleRounding r = RoundBothWays(reference::ExactSum(a, bScaled));
+      if (r.once != r.twice) add = {a, bScaled, r, true};
     }
     if (!multiply.any) {
-      const DoubleRounding r = RoundBothWays(u128{ma} * mb, false, -104);
+      const DoubleRounding r = RoundBothWays(reference::ExactProduct(a, b));
       if (r.once != r.twice) multiply = {a, b, r, true};
     }
     if (!divide.any) {
-      // 75 more quotient bits than the operands, the remainder as sticky.
-      const u128 numerator = u128{ma} << 75;
-      const DoubleRounding r = RoundBothWays(numerator / mb, numerator % mb != 0, -75);
+      const DoubleRounding r = RoundBothWays(reference::ExactQuotient(a, b));
       if (r.once != r.twice) divide = {a, b, r, true};
     }
   }
