@@ -197,7 +197,8 @@ std::vector<Pair> BoundaryPairs() {
     }
   }
   // The thresholds on t: negative bases near 2^(16384/n) under -n and n, a few
-  // units either side, and the issue's base among its neighbours.
+  // units either side, and the base whose t under -171 rounds to -16384
+  // exactly among its neighbours.
   for (int n : {17, 19, 21, 101, 171, 1001, 10001}) {
     double b = std::exp2(16384.0 / n);
     for (int k = 0; k < 4; ++k) b = std::nextafter(b, 0.0);
@@ -207,9 +208,10 @@ std::vector<Pair> BoundaryPairs() {
       pairs.push_back({1 / b, static_cast<double>(n)});
     }
   }
-  double issue = 69589943699730595175353810944.0;
-  for (int k = 0; k < 3; ++k) issue = std::nextafter(issue, 0.0);
-  for (int k = 0; k < 7; ++k, issue = std::nextafter(issue, INFINITY)) pairs.push_back({-issue, -171.0});
+  double tieBase = 69589943699730595175353810944.0;
+  for (int k = 0; k < 3; ++k) tieBase = std::nextafter(tieBase, 0.0);
+  for (int k = 0; k < 7; ++k, tieBase = std::nextafter(tieBase, INFINITY))
+    pairs.push_back({-tieBase, -171.0});
   // Fractional exponents near the thresholds, and powers of two with a t just
   // off a whole number at the double's overflow and subnormal ends.
   for (double b : {3.0, 10.0, 1.5, 0.75, 1e-300}) {
