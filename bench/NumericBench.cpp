@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "runtime/Numeric.h"
+#include "runtime/numeric/Numeric.h"
 
 namespace velta::bench {
 namespace {

@@ -14,7 +14,7 @@
 #include "CandidateCorpus.h"
 #include "eval/ExpressionScanner.h"
 #include "results/SolutionTable.h"
-#include "runtime/ConsoleOut.h"
+#include "runtime/console/ConsoleOut.h"
 #include "search/CandidateGenerator.h"
 #include "search/SearchDriver.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "eval/ExpressionScanner.h"
-#include "runtime/FaultPolicy.h"
+#include "runtime/FaultCodes.h"
 
 namespace {
 

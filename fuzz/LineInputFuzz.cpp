@@ -21,10 +21,10 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/ConsoleOut.h"
-#include "runtime/FaultPolicy.h"
-#include "runtime/LineInput.h"
-#include "runtime/Numeric.h"
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/FaultCodes.h"
+#include "runtime/console/LineInput.h"
+#include "runtime/numeric/Numeric.h"
 
 namespace {
 

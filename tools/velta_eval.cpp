@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "eval/ExpressionScanner.h"
-#include "runtime/StandardStreams.h"
+#include "runtime/console/StandardStreams.h"
 
 namespace {
 

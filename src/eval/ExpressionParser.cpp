@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/Numeric.h"
+#include "runtime/numeric/Numeric.h"
+#include "runtime/process/FaultPolicy.h"
 
 namespace velta {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/FaultPolicy.h"
+#include "runtime/FaultCodes.h"
 
 namespace velta {
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/FaultPolicy.h"
+#include "runtime/FaultCodes.h"
 
 namespace velta {
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "results/ReportFile.h"
-#include "runtime/EndSignals.h"
+#include "runtime/process/EndSignals.h"
 
 namespace velta {
 

@@ -5,7 +5,7 @@
 
 #include "results/ReportFile.h"
 #include "results/SolutionTable.h"
-#include "runtime/ConsoleOut.h"
+#include "runtime/console/ConsoleOut.h"
 
 namespace velta {
 

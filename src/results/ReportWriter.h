@@ -1,5 +1,5 @@
 #pragma once
-#include "runtime/FaultPolicy.h"
+#include "runtime/FaultCodes.h"
 
 namespace velta {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/ConsoleOut.h"
-#include "runtime/Numeric.h"
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/numeric/Numeric.h"
 
 namespace velta {
 

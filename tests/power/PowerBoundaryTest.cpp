@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "PowerOracle.h"
-#include "runtime/Numeric.h"
+#include "runtime/numeric/Numeric.h"
 
 namespace velta::test {
 namespace {

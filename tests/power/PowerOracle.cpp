@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/Extended.h"
-#include "runtime/Numeric.h"
+#include "runtime/numeric/Extended.h"
+#include "runtime/numeric/Numeric.h"
 
 #if VELTA_HAVE_MPFR
 #include <mpfr.h>

@@ -5,8 +5,8 @@
 // oracle only; the program never needs MPFR.
 #include <string>
 
-#include "runtime/Extended.h"
-#include "runtime/FaultPolicy.h"
+#include "runtime/numeric/Extended.h"
+#include "runtime/FaultCodes.h"
 
 namespace velta::test {
 

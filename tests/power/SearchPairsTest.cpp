@@ -22,8 +22,8 @@
 #include "PowerOracle.h"
 #include "TestSupport.h"
 #include "eval/ExpressionScanner.h"
-#include "runtime/Extended.h"
-#include "runtime/Numeric.h"
+#include "runtime/numeric/Extended.h"
+#include "runtime/numeric/Numeric.h"
 
 using velta::Extended;
 using velta::FaultCode;

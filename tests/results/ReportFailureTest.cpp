@@ -17,9 +17,9 @@
 
 #include "../program/ChildProcess.h"
 #include "TestSupport.h"
-#include "runtime/ConsoleOut.h"
-#include "runtime/FaultPolicy.h"
-#include "runtime/ProgramEnd.h"
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/process/FaultPolicy.h"
+#include "runtime/process/ProgramEnd.h"
 #include "search/SearchDriver.h"
 
 namespace velta {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "results/SolutionTable.h"
-#include "runtime/ConsoleOut.h"
+#include "runtime/console/ConsoleOut.h"
 
 namespace velta {
 namespace {

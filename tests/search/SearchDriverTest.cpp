@@ -15,7 +15,7 @@
 #include "TestSupport.h"
 #include "eval/ExpressionScanner.h"
 #include "results/SolutionTable.h"
-#include "runtime/ConsoleOut.h"
+#include "runtime/console/ConsoleOut.h"
 #include "search/CandidateGenerator.h"
 #include "search/SearchDriver.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "runtime/FaultPolicy.h"
-#include "runtime/Numeric.h"
+#include "runtime/FaultCodes.h"
+#include "runtime/numeric/Numeric.h"
 
 namespace velta::reference {
 

@@ -11,13 +11,13 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/ConsoleCallsWindows.h"
-#include "runtime/ConsoleOut.h"
-#include "runtime/EndSignals.h"
-#include "runtime/LineInput.h"
-#include "runtime/ProgramEnd.h"
-#include "runtime/StandardStreams.h"
-#include "runtime/Terminal.h"
+#include "runtime/console/ConsoleCallsWindows.h"
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/process/EndSignals.h"
+#include "runtime/console/LineInput.h"
+#include "runtime/process/ProgramEnd.h"
+#include "runtime/console/StandardStreams.h"
+#include "runtime/console/Terminal.h"
 
 namespace velta {
 namespace {

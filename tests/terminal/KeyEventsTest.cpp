@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ConsoleOut.h"
-#include "runtime/KeyEvents.h"
-#include "runtime/LineEditor.h"
-#include "runtime/LineInput.h"
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/console/KeyEvents.h"
+#include "runtime/console/LineEditor.h"
+#include "runtime/console/LineInput.h"
 
 namespace velta {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "ScreenModel.h"
-#include "runtime/ConsoleOut.h"
-#include "runtime/LineEditor.h"
-#include "runtime/LineInput.h"
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/console/LineEditor.h"
+#include "runtime/console/LineInput.h"
 
 namespace velta::test {
 namespace {

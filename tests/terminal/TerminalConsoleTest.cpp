@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runtime/ConsoleOut.h"
+#include "runtime/console/ConsoleOut.h"
 
 namespace velta::test {
 namespace {

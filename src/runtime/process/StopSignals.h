@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/ProgramEnd.h"
+#include "runtime/process/ProgramEnd.h"
 
 namespace velta {
 

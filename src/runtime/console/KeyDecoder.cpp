@@ -1,4 +1,4 @@
-#include "runtime/KeyDecoder.h"
+#include "runtime/console/KeyDecoder.h"
 
 #include <cstddef>
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "runtime/ConsoleOut.h"
+#include "runtime/console/ConsoleOut.h"
 
 namespace velta {
 namespace {

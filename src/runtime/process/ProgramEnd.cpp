@@ -1,10 +1,10 @@
-#include "runtime/ProgramEnd.h"
+#include "runtime/process/ProgramEnd.h"
 
 #include <cstdlib>
 
-#include "runtime/ConsoleOut.h"
-#include "runtime/EndSignals.h"
-#include "runtime/StandardStreams.h"
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/process/EndSignals.h"
+#include "runtime/console/StandardStreams.h"
 
 namespace velta {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/KeyDecoder.h"
-#include "runtime/LineInput.h"
+#include "runtime/console/KeyDecoder.h"
+#include "runtime/console/LineInput.h"
 
 namespace velta {
 

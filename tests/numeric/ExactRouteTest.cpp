@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ExtendedReference.h"
-#include "runtime/Numeric.h"
+#include "runtime/numeric/Numeric.h"
 
 namespace velta {
 namespace {

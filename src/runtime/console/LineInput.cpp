@@ -1,11 +1,11 @@
-#include "runtime/LineInput.h"
+#include "runtime/console/LineInput.h"
 
 #include <cerrno>
 #include <cmath>
 
-#include "runtime/ConsoleOut.h"
-#include "runtime/Numeric.h"
-#include "runtime/StandardStreams.h"
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/numeric/Numeric.h"
+#include "runtime/console/StandardStreams.h"
 
 namespace velta {
 

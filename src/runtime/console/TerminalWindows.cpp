@@ -10,16 +10,16 @@
 #include <cstdlib>
 #include <optional>
 
-#include "runtime/ConsoleCallsWindows.h"
-#include "runtime/ConsoleOut.h"
-#include "runtime/EndSignals.h"
-#include "runtime/KeyEvents.h"
-#include "runtime/LineEditor.h"
-#include "runtime/LineInput.h"
-#include "runtime/ProgramEnd.h"
-#include "runtime/StandardStreams.h"
-#include "runtime/StopSignals.h"
-#include "runtime/Terminal.h"
+#include "runtime/console/ConsoleCallsWindows.h"
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/process/EndSignals.h"
+#include "runtime/console/KeyEvents.h"
+#include "runtime/console/LineEditor.h"
+#include "runtime/console/LineInput.h"
+#include "runtime/process/ProgramEnd.h"
+#include "runtime/console/StandardStreams.h"
+#include "runtime/process/StopSignals.h"
+#include "runtime/console/Terminal.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004

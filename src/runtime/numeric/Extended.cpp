@@ -1,4 +1,4 @@
-#include "runtime/Extended.h"
+#include "runtime/numeric/Extended.h"
 
 #include <bit>
 

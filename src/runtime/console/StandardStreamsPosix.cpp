@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/ConsoleOut.h"
-#include "runtime/StandardStreams.h"
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/console/StandardStreams.h"
 
 namespace velta {
 

@@ -1,9 +1,4 @@
-#include "runtime/FaultPolicy.h"
-
-#include <new>
-
-#include "runtime/ConsoleOut.h"
-#include "runtime/ProgramEnd.h"
+#include "runtime/FaultCodes.h"
 
 namespace velta {
 
@@ -29,12 +24,6 @@ constexpr FaultEntry kFaultTable[] = {
     {fault::kPathNotFound, "Path not found"},
 };
 
-// No memory for a text (the line typed at the prompt) is fault 7, like no
-// memory for the solution table. It takes the fatal path from inside the
-// failed allocation: an exception could not be counted on, since throwing one
-// needs memory too.
-void NoMemory() { ProgramFaultHandler(fault::kOutOfMemory); }
-
 }  // namespace
 
 const char* FaultName(FaultCode code) {
@@ -42,21 +31,6 @@ const char* FaultName(FaultCode code) {
     if (entry.code == code) return entry.name;
   }
   return nullptr;
-}
-
-void InstallProgramFaultHandler(ConsoleOut* console) {
-  SetProgramConsole(console);
-  std::set_new_handler(NoMemory);
-}
-
-void ProgramFaultHandler(FaultCode code) {
-  if (IsSkippedFault(code)) return;
-  if (ConsoleOut* console = ProgramConsole()) {
-    console->WriteText("Fatal error ");
-    console->WriteNumber(code, NumberKind::Integer16);
-    console->WriteLineEnd();
-  }
-  EndProgram(kExitFatal);
 }
 
 }  // namespace velta

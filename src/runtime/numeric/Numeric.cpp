@@ -1,4 +1,4 @@
-#include "runtime/Numeric.h"
+#include "runtime/numeric/Numeric.h"
 
 #include <bit>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "runtime/Extended.h"
+#include "runtime/numeric/Extended.h"
 
 namespace velta {
 

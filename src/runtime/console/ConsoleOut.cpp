@@ -1,4 +1,4 @@
-#include "runtime/ConsoleOut.h"
+#include "runtime/console/ConsoleOut.h"
 
 #include <atomic>
 #include <cmath>
@@ -8,11 +8,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "runtime/EndSignals.h"
-#include "runtime/ProgramEnd.h"
-#include "runtime/StandardStreams.h"
-#include "runtime/StopSignals.h"
-#include "runtime/Utf8.h"
+#include "runtime/process/EndSignals.h"
+#include "runtime/process/ProgramEnd.h"
+#include "runtime/console/StandardStreams.h"
+#include "runtime/process/StopSignals.h"
+#include "runtime/console/Utf8.h"
 
 namespace velta {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "runtime/FaultPolicy.h"
-#include "runtime/Wide128.h"
+#include "runtime/FaultCodes.h"
+#include "runtime/numeric/Wide128.h"
 
 // The extended format as numbers of the program's own, the same on every
 // machine: a 64-bit significand with an explicit leading bit. Every floating-point

@@ -1,10 +1,10 @@
-#include "runtime/LineEditor.h"
+#include "runtime/console/LineEditor.h"
 
 #include <cstdio>
 #include <string>
 
-#include "runtime/ConsoleOut.h"
-#include "runtime/LineInput.h"
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/console/LineInput.h"
 
 namespace velta {
 

@@ -1,4 +1,4 @@
-#include "runtime/Terminal.h"
+#include "runtime/console/Terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,13 +12,13 @@
 #include <ctime>
 #include <optional>
 
-#include "runtime/ConsoleOut.h"
-#include "runtime/EndSignals.h"
-#include "runtime/KeyDecoder.h"
-#include "runtime/LineEditor.h"
-#include "runtime/LineInput.h"
-#include "runtime/ProgramEnd.h"
-#include "runtime/StopSignals.h"
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/process/EndSignals.h"
+#include "runtime/console/KeyDecoder.h"
+#include "runtime/console/LineEditor.h"
+#include "runtime/console/LineInput.h"
+#include "runtime/process/ProgramEnd.h"
+#include "runtime/process/StopSignals.h"
 
 namespace velta {
 

@@ -1,8 +1,8 @@
-#include "runtime/KeyEvents.h"
+#include "runtime/console/KeyEvents.h"
 
 #include <cstdio>
 
-#include "runtime/Utf8.h"
+#include "runtime/console/Utf8.h"
 
 namespace velta {
 

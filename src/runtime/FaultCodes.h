@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+// The fault codes: the vocabulary every room of the run time shares, from the
+// numeric rules that raise them to the program end that reports them.
 namespace velta {
 
 // A fault code travels as a return value from the operation that failed up to
@@ -26,19 +28,8 @@ constexpr FaultCode kPathNotFound = 76;
 // The text of a code in the message table; nullptr for a code the table lacks.
 const char* FaultName(FaultCode code);
 
-class ConsoleOut;
-
-// The handler for faults raised outside every ParsePrimary. It writes the fatal
-// line to the console given here, which is also the one the program ends on.
-// From then on an allocation that fails is fault 7 on the fatal path.
-void InstallProgramFaultHandler(ConsoleOut* console);
-
-// Codes 6, 11 and 5 abandon only the faulting statement: the call returns and
-// the caller goes on with its next statement. Every other code writes
-// "Fatal error <code>" and ends the program with status 1.
-void ProgramFaultHandler(FaultCode code);
-
-// True for the codes that ProgramFaultHandler skips rather than ends on.
+// Codes 6, 11 and 5 abandon only the faulting statement; every other code
+// ends the program on the fatal path.
 constexpr bool IsSkippedFault(FaultCode code) {
   return code == fault::kOverflow || code == fault::kDivisionByZero ||
          code == fault::kIllegalFunctionCall;

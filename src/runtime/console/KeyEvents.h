@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/LineEditor.h"
+#include "runtime/console/LineEditor.h"
 
 namespace velta {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "ExtendedReference.h"
-#include "runtime/Numeric.h"
+#include "runtime/numeric/Numeric.h"
 
 namespace velta {
 namespace {

@@ -16,9 +16,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "runtime/Extended.h"
-#include "runtime/Numeric.h"
-#include "runtime/Wide128.h"
+#include "runtime/numeric/Extended.h"
+#include "runtime/numeric/Numeric.h"
+#include "runtime/numeric/Wide128.h"
 
 namespace velta {
 

@@ -1,10 +1,10 @@
-#include "runtime/StopSignals.h"
+#include "runtime/process/StopSignals.h"
 
 #include <signal.h>
 
 #include <cerrno>
 
-#include "runtime/ConsoleOut.h"
+#include "runtime/console/ConsoleOut.h"
 
 namespace velta {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/Extended.h"
-#include "runtime/FaultPolicy.h"
+#include "runtime/numeric/Extended.h"
+#include "runtime/FaultCodes.h"
 
 // Numeric rules of the evaluator. Every step is the exact result rounded once to
 // the extended format (a 64-bit significand) and once more to double when it is

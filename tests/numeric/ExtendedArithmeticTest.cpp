@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "ExtendedReference.h"
-#include "runtime/Extended.h"
-#include "runtime/Numeric.h"
+#include "runtime/numeric/Extended.h"
+#include "runtime/numeric/Numeric.h"
 
 namespace velta {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "TestSupport.h"
-#include "runtime/ConsoleOut.h"
-#include "runtime/LineInput.h"
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/console/LineInput.h"
 
 namespace velta {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/Numeric.h"
+#include "runtime/numeric/Numeric.h"
 
 namespace velta {
 namespace {

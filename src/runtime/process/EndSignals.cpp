@@ -1,4 +1,4 @@
-#include "runtime/EndSignals.h"
+#include "runtime/process/EndSignals.h"
 
 #include <signal.h>
 
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "runtime/ProgramEnd.h"
+#include "runtime/process/ProgramEnd.h"
 
 namespace velta {
 

@@ -1,0 +1,35 @@
+#include "runtime/process/FaultPolicy.h"
+
+#include <new>
+
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/process/ProgramEnd.h"
+
+namespace velta {
+
+namespace {
+
+// No memory for a text (the line typed at the prompt) is fault 7, like no
+// memory for the solution table. It takes the fatal path from inside the
+// failed allocation: an exception could not be counted on, since throwing one
+// needs memory too.
+void NoMemory() { ProgramFaultHandler(fault::kOutOfMemory); }
+
+}  // namespace
+
+void InstallProgramFaultHandler(ConsoleOut* console) {
+  SetProgramConsole(console);
+  std::set_new_handler(NoMemory);
+}
+
+void ProgramFaultHandler(FaultCode code) {
+  if (IsSkippedFault(code)) return;
+  if (ConsoleOut* console = ProgramConsole()) {
+    console->WriteText("Fatal error ");
+    console->WriteNumber(code, NumberKind::Integer16);
+    console->WriteLineEnd();
+  }
+  EndProgram(kExitFatal);
+}
+
+}  // namespace velta
