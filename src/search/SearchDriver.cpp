@@ -8,6 +8,7 @@
 #include "runtime/console/ConsoleOut.h"
 #include "runtime/process/EndSignals.h"
 #include "runtime/process/FaultPolicy.h"
+#include "runtime/process/HostTurn.h"
 #include "runtime/console/LineInput.h"
 #include "runtime/process/ProgramEnd.h"
 #include "runtime/console/StandardStreams.h"
@@ -43,6 +44,7 @@ bool SearchSolutionSet(int setNumber, std::string_view operatorAlphabet, Evaluat
   return BuildSolutionSet(setNumber, operatorAlphabet, evaluator.evalText, evaluator.evalLength,
                           displayText, [&] {
                             Evaluate(evaluator, &table, displayText.View());
+                            GiveHostTurn();
                             return table.foundCount == targetCount;
                           });
 }

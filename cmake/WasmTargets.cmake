@@ -1,0 +1,59 @@
+# The WebAssembly build: velta.js and velta-eval.js (each with its .wasm) and
+# the tests for node, and the page in web/ for a browser.
+set(VELTA_WASM_HOST_LIBRARY ${PROJECT_SOURCE_DIR}/src/runtime/console/TerminalWasm.js)
+set(VELTA_WASM_NODE_PRE ${PROJECT_SOURCE_DIR}/src/runtime/console/TerminalNodeWasm.pre.js)
+
+# A program for node: the host's files and streams as they are (NODERAWFS),
+# compiled at start so that node 20 runs it at once, its exit status node's.
+add_library(velta_wasm_node INTERFACE)
+target_link_options(velta_wasm_node INTERFACE
+  -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1
+  -sALLOW_MEMORY_GROWTH=1 "SHELL:--js-library ${VELTA_WASM_HOST_LIBRARY}"
+  "SHELL:--pre-js ${VELTA_WASM_NODE_PRE}")
+set_property(TARGET velta_wasm_node APPEND PROPERTY
+  INTERFACE_LINK_DEPENDS ${VELTA_WASM_HOST_LIBRARY} ${VELTA_WASM_NODE_PRE})
+target_link_libraries(velta PRIVATE velta_wasm_node)
+target_link_libraries(velta-eval PRIVATE velta_wasm_node)
+
+# The page's program: the same entry point on the page's terminal. It waits for
+# keys and lets the page run during the search by unwinding to the browser
+# (Asyncify), which needs no cross-origin isolation: any static server will do.
+# Each run is a fresh instance from createVelta, its files in memory.
+set(VELTA_PAGE_DIR ${CMAKE_BINARY_DIR}/web)
+add_executable(velta_page src/main.cpp)
+target_link_libraries(velta_page PRIVATE velta_core)
+set_target_properties(velta_page PROPERTIES OUTPUT_NAME velta RUNTIME_OUTPUT_DIRECTORY ${VELTA_PAGE_DIR})
+target_link_options(velta_page PRIVATE
+  -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createVelta -sEXIT_RUNTIME=1
+  -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['velta_page_next_key','velta_page_let_run','velta_page_pause']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS']" -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576
+  "SHELL:--js-library ${VELTA_WASM_HOST_LIBRARY}")
+set_property(TARGET velta_page APPEND PROPERTY LINK_DEPENDS ${VELTA_WASM_HOST_LIBRARY})
+
+# The page's own files and the terminal widget, pinned by web/package-lock.json.
+find_program(NPM_EXECUTABLE npm REQUIRED)
+set(VELTA_NPM_DIR ${CMAKE_BINARY_DIR}/npm)
+set(VELTA_NPM_STAMP ${VELTA_NPM_DIR}/node_modules/.package-lock.json)
+add_custom_command(OUTPUT ${VELTA_NPM_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VELTA_NPM_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/package.json
+          ${PROJECT_SOURCE_DIR}/web/package-lock.json ${VELTA_NPM_DIR}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${VELTA_NPM_DIR} ${NPM_EXECUTABLE} ci --no-audit --no-fund --loglevel=error
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/package.json ${PROJECT_SOURCE_DIR}/web/package-lock.json
+  COMMENT "npm ci: the terminal widget and the browser tests' tools")
+
+set(VELTA_PAGE_SOURCES index.html page.js)
+set(VELTA_PAGE_FILES "")
+foreach(file IN LISTS VELTA_PAGE_SOURCES)
+  add_custom_command(OUTPUT ${VELTA_PAGE_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${file} ${VELTA_PAGE_DIR}/${file}
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/${file})
+  list(APPEND VELTA_PAGE_FILES ${VELTA_PAGE_DIR}/${file})
+endforeach()
+set(VELTA_XTERM_DIR ${VELTA_NPM_DIR}/node_modules/@xterm/xterm)
+add_custom_command(OUTPUT ${VELTA_PAGE_DIR}/xterm.js ${VELTA_PAGE_DIR}/xterm.css
+  COMMAND ${CMAKE_COMMAND} -E copy ${VELTA_XTERM_DIR}/lib/xterm.js ${VELTA_PAGE_DIR}/xterm.js
+  COMMAND ${CMAKE_COMMAND} -E copy ${VELTA_XTERM_DIR}/css/xterm.css ${VELTA_PAGE_DIR}/xterm.css
+  DEPENDS ${VELTA_NPM_STAMP})
+list(APPEND VELTA_PAGE_FILES ${VELTA_PAGE_DIR}/xterm.js ${VELTA_PAGE_DIR}/xterm.css)
+add_custom_target(velta_web ALL DEPENDS ${VELTA_PAGE_FILES} velta_page)

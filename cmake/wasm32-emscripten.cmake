@@ -1,0 +1,10 @@
+# WebAssembly with Debian's emscripten. The programs and the tests are built
+# for node, which runs them as the build's emulator (emscripten's own emulator
+# line carries a flag that node 20 refuses); the page is built for a browser.
+include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/node CACHE FILEPATH "node runs the built programs" FORCE)
+
+# emscripten's C++ library has no std::bit_cast yet; the compiler's builtin
+# stands in for it until every caller takes the builtin itself.
+set(CMAKE_CXX_FLAGS_INIT "-include ${CMAKE_CURRENT_LIST_DIR}/wasm/BitCast.h")
