@@ -26,7 +26,11 @@ set_target_properties(velta_page PROPERTIES OUTPUT_NAME velta RUNTIME_OUTPUT_DIR
 target_link_options(velta_page PRIVATE
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createVelta -sEXIT_RUNTIME=1
   -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['velta_page_next_key','velta_page_let_run','velta_page_pause']"
-  "-sEXPORTED_RUNTIME_METHODS=['FS']" -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576
+  # Only the paths to those waits are rebuilt for unwinding, so that the
+  # evaluator keeps its speed; the one indirect call among them is the line
+  # input's call of its reader.
+  -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_ADD=['main','velta::RunSearch*','velta::ReadTargetCount*','velta::ReadNumberLine*']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS']" -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576 -sASYNCIFY_STACK_SIZE=65536
   "SHELL:--js-library ${VELTA_WASM_HOST_LIBRARY}")
 set_property(TARGET velta_page APPEND PROPERTY LINK_DEPENDS ${VELTA_WASM_HOST_LIBRARY})
 
