@@ -1,0 +1,95 @@
+// Programs of this build started from a test that itself runs under node:
+// WebAssembly has no fork, so node's child_process starts the program's .js
+// with node, as the build's emulator would.
+#include <emscripten.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "TestSupport.h"
+
+namespace {
+
+// Runs node on `program` and keeps what it gave for velta_test_taken; returns
+// the exit status, 128 + the signal's number when a signal ended it.
+EM_JS(int, velta_test_spawn,
+      (const char* program, const char* input, std::size_t inputSize, const char* workDir,
+       const char* env),
+      {
+        const childProcess = require('child_process');
+        const os = require('os');
+        const environment = Object.assign({}, process.env);
+        const entries = UTF8ToString(env);
+        if (entries.length > 0) {
+          for (const entry of entries.split('\n')) {
+            const at = entry.indexOf('=');
+            environment[entry.slice(0, at)] = entry.slice(at + 1);
+          }
+        }
+        const directory = UTF8ToString(workDir);
+        const run = childProcess.spawnSync(process.execPath, [UTF8ToString(program)], {
+          input : Buffer.from(HEAPU8.slice(input, input + inputSize)),
+          cwd : directory.length > 0 ? directory : undefined,
+          env : environment,
+          maxBuffer : 1 << 30,
+        });
+        Module['veltaTestTaken'] = [ run.stdout || Buffer.alloc(0), run.stderr || Buffer.alloc(0) ];
+        if (run.error) return 127;
+        if (run.status !== null) return run.status;
+        return 128 + (os.constants.signals[run.signal] || 0);
+      });
+
+// The size of what the last run wrote to standard output (0) or error (1).
+EM_JS(std::size_t, velta_test_taken_size, (int stream), { return Module['veltaTestTaken'][stream].length; });
+
+EM_JS(void, velta_test_taken_copy, (int stream, char* to),
+      { HEAPU8.set(Module['veltaTestTaken'][stream], to); });
+
+std::string Taken(int stream) {
+  std::string bytes(velta_test_taken_size(stream), '\0');
+  if (!bytes.empty()) velta_test_taken_copy(stream, bytes.data());
+  return bytes;
+}
+
+}  // namespace
+
+namespace velta::test {
+
+void ExecProgram(const char* program) {
+  (void)program;
+  // Nothing can replace a process under node; the callers are POSIX-only tests.
+  std::abort();
+}
+
+std::string WithoutEmulatorReport(std::string output) { return output; }
+
+ProcessResult RunProcess(const std::string& program, const std::string& input,
+                         const std::string& workDir, const std::vector<std::string>& env) {
+  std::string entries;
+  for (const std::string& entry : env) {
+    if (!entries.empty()) entries += '\n';
+    entries += entry;
+  }
+  ProcessResult result;
+  result.exitStatus =
+      velta_test_spawn(program.c_str(), input.data(), input.size(), workDir.c_str(), entries.c_str());
+  result.out = Taken(0);
+  result.err = Taken(1);
+  return result;
+}
+
+// The bytes in a file of their own that is gone once its descriptor is
+// closed: a pipe cannot be made here.
+int ReadEndHolding(const std::string& bytes) {
+  const TempDir dir;
+  const std::string path = dir.File("input");
+  WriteFile(path, bytes);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) throw std::runtime_error("open");
+  return fd;
+}
+
+}  // namespace velta::test
