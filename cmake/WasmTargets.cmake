@@ -61,3 +61,26 @@ add_custom_command(OUTPUT ${VELTA_PAGE_DIR}/xterm.js ${VELTA_PAGE_DIR}/xterm.css
   DEPENDS ${VELTA_NPM_STAMP})
 list(APPEND VELTA_PAGE_FILES ${VELTA_PAGE_DIR}/xterm.js ${VELTA_PAGE_DIR}/xterm.css)
 add_custom_target(velta_web ALL DEPENDS ${VELTA_PAGE_FILES} velta_page)
+
+# The browser tests, beside the tools npm ci installed for them.
+set(VELTA_BROWSER_TESTS page.test.mjs native-pty.py)
+set(VELTA_BROWSER_TEST_FILES "")
+foreach(file IN LISTS VELTA_BROWSER_TESTS)
+  add_custom_command(OUTPUT ${VELTA_NPM_DIR}/test/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/test/${file} ${VELTA_NPM_DIR}/test/${file}
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/test/${file} ${VELTA_NPM_STAMP})
+  list(APPEND VELTA_BROWSER_TEST_FILES ${VELTA_NPM_DIR}/test/${file})
+endforeach()
+add_custom_target(velta_browser_tests ALL DEPENDS ${VELTA_BROWSER_TEST_FILES})
+
+# The native program whose bytes on a pseudo-terminal the page must repeat.
+set(VELTA_NATIVE_BINARY ${PROJECT_SOURCE_DIR}/build/velta CACHE FILEPATH
+    "A native velta for the browser tests' byte comparison")
+if(VELTA_TESTS)
+  enable_testing()
+  find_program(NODE_EXECUTABLE node REQUIRED)
+  add_test(NAME BrowserPage
+    COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec ${VELTA_NPM_DIR}/test/page.test.mjs)
+  set_tests_properties(BrowserPage PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "VELTA_WEB_DIR=${VELTA_PAGE_DIR};VELTA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;VELTA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;VELTA_NATIVE_BINARY=${VELTA_NATIVE_BINARY}")
+endif()

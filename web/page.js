@@ -26,12 +26,15 @@
     scrollback: 1000,
     fontFamily: 'monospace',
     fontSize: 15,
-    theme: { background: '#000000', foreground: '#aaaaaa' },
+    // Palette 0 is the black of the program's background, not a dark grey.
+    theme: { background: '#000000', foreground: '#aaaaaa', black: '#000000' },
   });
   terminal.open(bellFrame);
 
   // What the tests look at: every byte the widget received, and the bells.
-  const record = { bytes: [], bells: 0, runs: 0, ended: false, exitStatus: null };
+  const record = {
+    bytes: [], bells: 0, runs: 0, ended: false, exitStatus: null, breakTypedAt: null, endedAt: null,
+  };
   window.veltaPage = record;
 
   terminal.onBell(function () {
@@ -61,7 +64,10 @@
 
     this.feed = function (data) {
       for (const byte of encoder.encode(data)) {
-        if (byte === 0x03) breakTyped = true;
+        if (byte === 0x03) {
+          breakTyped = true;
+          record.breakTypedAt = performance.now();
+        }
         keys.push(byte);
       }
       if (waiter && keys.length > 0) {
@@ -111,6 +117,7 @@
 
   function showEnd(program, exitStatus) {
     record.ended = true;
+    record.endedAt = performance.now();
     record.exitStatus = exitStatus;
     host = null;
     statusLine.textContent = 'Velta ended with exit status ' + exitStatus + '.';
@@ -135,6 +142,8 @@
     record.bells = 0;
     record.ended = false;
     record.exitStatus = null;
+    record.breakTypedAt = null;
+    record.endedAt = null;
     record.runs += 1;
     terminal.reset();
     statusLine.textContent = 'Velta is running: type N and Enter.';
