@@ -33,7 +33,7 @@
 
   // What the tests look at: every byte the widget received, and the bells.
   const record = {
-    bytes: [], bells: 0, runs: 0, ended: false, exitStatus: null, breakTypedAt: null, endedAt: null,
+    bytes: [], bells: 0, runs: 0, ended: false, exitStatus: null, breakTypedAt: null, enterTypedAt: null, endedAt: null,
   };
   window.veltaPage = record;
 
@@ -64,6 +64,7 @@
 
     this.feed = function (data) {
       for (const byte of encoder.encode(data)) {
+        if (byte === 0x0d) record.enterTypedAt = performance.now();
         if (byte === 0x03) {
           breakTyped = true;
           record.breakTypedAt = performance.now();
@@ -143,6 +144,7 @@
     record.ended = false;
     record.exitStatus = null;
     record.breakTypedAt = null;
+    record.enterTypedAt = null;
     record.endedAt = null;
     record.runs += 1;
     terminal.reset();
