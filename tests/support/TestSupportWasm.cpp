@@ -1,52 +1,24 @@
 // Programs of this build started from a test that itself runs under node:
 // WebAssembly has no fork, so node's child_process starts the program's .js
 // with node, as the build's emulator would.
-#include <emscripten.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 
 #include "TestSupport.h"
 
+// In TestSupportWasm.js.
+extern "C" {
+int velta_test_spawn(const char* program, const char* input, std::size_t inputSize, const char* workDir,
+                     const char* env);
+std::size_t velta_test_taken_size(int stream);
+void velta_test_taken_copy(int stream, char* to);
+}
+
 namespace {
-
-// Runs node on `program` and keeps what it gave for velta_test_taken; returns
-// the exit status, 128 + the signal's number when a signal ended it.
-EM_JS(int, velta_test_spawn,
-      (const char* program, const char* input, std::size_t inputSize, const char* workDir,
-       const char* env),
-      {
-        const childProcess = require('child_process');
-        const os = require('os');
-        const environment = Object.assign({}, process.env);
-        const entries = UTF8ToString(env);
-        if (entries.length > 0) {
-          for (const entry of entries.split('\n')) {
-            const at = entry.indexOf('=');
-            environment[entry.slice(0, at)] = entry.slice(at + 1);
-          }
-        }
-        const directory = UTF8ToString(workDir);
-        const run = childProcess.spawnSync(process.execPath, [UTF8ToString(program)], {
-          input : Buffer.from(HEAPU8.slice(input, input + inputSize)),
-          cwd : directory.length > 0 ? directory : undefined,
-          env : environment,
-          maxBuffer : 1 << 30,
-        });
-        Module['veltaTestTaken'] = [ run.stdout || Buffer.alloc(0), run.stderr || Buffer.alloc(0) ];
-        if (run.error) return 127;
-        if (run.status !== null) return run.status;
-        return 128 + (os.constants.signals[run.signal] || 0);
-      });
-
-// The size of what the last run wrote to standard output (0) or error (1).
-EM_JS(std::size_t, velta_test_taken_size, (int stream), { return Module['veltaTestTaken'][stream].length; });
-
-EM_JS(void, velta_test_taken_copy, (int stream, char* to),
-      { HEAPU8.set(Module['veltaTestTaken'][stream], to); });
 
 std::string Taken(int stream) {
   std::string bytes(velta_test_taken_size(stream), '\0');

@@ -30,8 +30,8 @@ class PageLineReader final : public ConsoleIn {
     LineStatus status = LineStatus::EndOfInput;
     for (;;) {
       const int key = velta_page_next_key(editor_.KeyPending() ? kKeyGapMs : -1);
-      const EditAction action = key < 0 ? editor_.Timeout(console)
-                                        : editor_.Feed(console, static_cast<unsigned char>(key));
+      const EditAction action =
+          key < 0 ? editor_.Timeout(console) : editor_.Feed(console, static_cast<unsigned char>(key));
       if (const std::optional<LineStatus> end = LineEndOf(action)) {
         status = *end;
         break;
