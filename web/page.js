@@ -116,7 +116,14 @@
     if (host) host.feed(data);
   });
 
+  // The end is shown once the widget has taken in every byte of the run.
   function showEnd(program, exitStatus) {
+    terminal.write('', function () {
+      showEndNow(program, exitStatus);
+    });
+  }
+
+  function showEndNow(program, exitStatus) {
     record.ended = true;
     record.endedAt = performance.now();
     record.exitStatus = exitStatus;

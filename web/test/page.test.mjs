@@ -134,6 +134,7 @@ test('a whole run for N = 8192: the report and the terminal bytes of the native 
   await page.keyboard.press('Enter');
   await waitForEnd(page);
   assert.match(await statusText(page), /status 0\b/);
+  await waitForScreen(page, 'Solutions written to velta.txt');
   const screen = await screenText(page);
   assert.match(screen, /544000 calculations complete\./);
   assert.match(screen, /1300 solutions of 8192 found\./);
@@ -163,7 +164,7 @@ test('a line that is not a number, one beyond the range, and N out of range ask 
     await page.keyboard.type(line);
     await page.keyboard.press('Enter');
   }
-  await waitForScreen(page, 'Overflow');
+  await waitForScreen(page, '(24-8192)? 8193');
   const screen = await screenText(page);
   assert.equal(screen.match(/Redo from start/g).length, 3);
   assert.match(screen, /\? 1E39\n\nOverflow\nRedo from start\n\? 23\.9\nEnter solutions to search for\(24-8192\)\? 8193/);
@@ -199,7 +200,7 @@ test('the editing keys, the 255-character limit with its bell, and no job contro
   await page.keyboard.press('Enter');
   await waitForEnd(page);
   assert.match(await statusText(page), /status 0\b/);
-  assert.match(await screenText(page), /100 solutions of 100 found\./);
+  await waitForScreen(page, '100 solutions of 100 found.');
   assert.ok(Buffer.from(await reportBytes(page)).equals(fs.readFileSync(path.join(fixtures, 'N100.velta.txt'))));
   await finish('editing-keys', session);
 
