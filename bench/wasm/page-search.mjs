@@ -46,8 +46,32 @@ for (let run = 0; run < 5; ++run) {
   times.push(await page.evaluate(() => window.veltaPage.endedAt - window.veltaPage.enterTypedAt));
   await page.close();
 }
+// A Ctrl-C typed in the search, at full speed: the time from the key to the end.
+const breaks = [];
+for (let run = 0; run < 10; ++run) {
+  const page = await browser.newPage();
+  await page.goto(`${origin}/index.html`);
+  await page.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('?'));
+  await page.focus('.xterm-helper-textarea');
+  await page.keyboard.type('8192');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('.xterm-rows').textContent.includes('Solution set: '), { polling: 1 });
+  await page.keyboard.down('Control');
+  // From the moment the key is sent: the page hears it only at its next turn.
+  const sentAt = Date.now();
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  await page.waitForFunction(() => window.veltaPage.ended, { polling: 5, timeout: 60000 });
+  const { endedAt, exitStatus, origin: pageOrigin } = await page.evaluate(() => ({
+    ...window.veltaPage,
+    origin: performance.timeOrigin,
+  }));
+  if (exitStatus === 130) breaks.push(pageOrigin + endedAt - sentAt);
+  await page.close();
+}
 await browser.close();
 server.close();
+console.log(`Ctrl-C in the search to the end: ${breaks.map((t) => t.toFixed(0)).join(', ')} ms`);
 times.sort((a, b) => a - b);
 console.log(`search for N = 8192, Enter to the end: ${times.map((t) => t.toFixed(0)).join(', ')} ms (median ${times[2].toFixed(0)} ms)`);
 console.log(`page download: ${downloaded} bytes`);
