@@ -1,6 +1,7 @@
 #include "runtime/process/EndSignals.h"
 
 #include <signal.h>
+#include <unistd.h>  // _exit
 
 #include <atomic>
 #include <cerrno>
