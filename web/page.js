@@ -13,6 +13,9 @@
   // Test seam: ?slow=MS makes every look of the search a turn of MS ms, so
   // that a key typed in the search lands inside it.
   const slowTurnMs = params.has('slow') ? Number(params.get('slow')) || 2 : 0;
+  // Test seam: ?blocked-report puts a folder where the report goes, so that
+  // writing it fails and the run takes its fatal end.
+  const blockedReport = params.has('blocked-report');
 
   const statusLine = document.getElementById('status');
   const reportSlot = document.getElementById('report');
@@ -161,6 +164,9 @@
     let endedWith = null;
     createVelta({
       veltaTerminal: host,
+      preRun: [function (instance) {
+        if (blockedReport) instance.FS.mkdir('/velta.txt');
+      }],
       print: function () {},
       printErr: function () {},
       onExit: function (exitStatus) {

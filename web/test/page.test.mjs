@@ -119,8 +119,12 @@ async function terminalBytes(page) {
   return Buffer.from(await page.evaluate(() => window.veltaPage.bytes.flat()));
 }
 
-async function finish(name, { page, errors, foreign }) {
+async function snap(page, name) {
   await page.screenshot({ path: path.join(screenshotDir, `${name}.png`) });
+}
+
+async function finish(name, { page, errors, foreign }) {
+  await snap(page, name);
   assert.deepEqual(errors, [], 'no error on the page');
   assert.deepEqual(foreign, [], 'nothing loaded from another host');
   await page.close();
@@ -192,11 +196,16 @@ test('the editing keys, the 255-character limit with its bell, and no job contro
   // Ctrl-Z and Ctrl-\ do nothing on a page.
   await ctrl(page, 'KeyZ');
   await ctrl(page, 'Backslash');
-  // A word typed and taken back with Ctrl-W.
+  // A word typed at the end and taken back with Ctrl-W.
+  await page.keyboard.press('End');
   await page.keyboard.type(' 55');
   await ctrl(page, 'KeyW');
-  await page.keyboard.press('End');
   assert.equal(await page.evaluate(() => window.veltaPage.bells), 0);
+  await page.waitForFunction(
+    () => document.querySelector('.xterm-rows').firstElementChild.textContent.replace(/\u00a0/g, ' ').trimEnd().endsWith('? 100'),
+    { polling: 5 },
+  );
+  await snap(page, 'editing-keys-line');
   await page.keyboard.press('Enter');
   await waitForEnd(page);
   assert.match(await statusText(page), /status 0\b/);
@@ -209,6 +218,7 @@ test('the editing keys, the 255-character limit with its bell, and no job contro
   assert.equal(await limit.page.evaluate(() => window.veltaPage.bells), 0);
   await limit.page.keyboard.type('1');
   await limit.page.waitForFunction(() => window.veltaPage.bells === 1, { polling: 5 });
+  await snap(limit.page, 'line-limit-bell');
   await ctrl(limit.page, 'KeyU');
   await limit.page.keyboard.type('24');
   await limit.page.keyboard.press('Enter');
@@ -252,6 +262,21 @@ test('Ctrl-C in the search ends it within 100 ms: echoed lines stay, colours res
   assert.ok(bytes.subarray(bytes.length - 4).equals(Buffer.from('\x1b[0m')), 'the colours are reset at the end');
   assert.doesNotMatch(await screenText(page), /calculations complete/);
   await finish('break-in-search', session);
+});
+
+test('a fatal error shows its line on the terminal and status 1, with no report', async () => {
+  // A folder where velta.txt goes: the report cannot be written.
+  const session = await openPage('?blocked-report');
+  const { page } = session;
+  await page.keyboard.type('24');
+  await page.keyboard.press('Enter');
+  await waitForEnd(page);
+  assert.match(await statusText(page), /status 1\b/);
+  const screen = await screenText(page);
+  assert.match(screen, /Fatal error {2}75/);
+  assert.doesNotMatch(screen, /calculations complete/);
+  assert.equal(await reportBytes(page), null);
+  await finish('fatal-error', session);
 });
 
 test('the button starts a fresh run on a cleared terminal', async () => {
