@@ -13,11 +13,13 @@
 
 #include "runtime/console/ConsoleCallsWindows.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/process/EndSignals.h"
+#include "runtime/console/Hold.h"
 #include "runtime/console/LineInput.h"
-#include "runtime/process/ProgramEnd.h"
+#include "runtime/console/ProgramInput.h"
 #include "runtime/console/StandardStreams.h"
 #include "runtime/console/Terminal.h"
+#include "runtime/process/EndSignalsWindows.h"
+#include "runtime/process/ProgramEnd.h"
 
 namespace velta {
 namespace {
@@ -130,7 +132,6 @@ class ConsoleBackend : public ::testing::Test {
     static StandInConsole none;
     none.inputIsConsole = none.outputIsConsole = false;
     UseConsoleCalls(none);
-    SetTerminalRestore(nullptr);
     SetProgramConsole(nullptr);
   }
 
@@ -351,7 +352,7 @@ TEST_F(ConsoleBackend, WindowClosedWhileTheReportIsWrittenEndsOnceItIsDone) {
   std::thread([=] {
     console->WriteRaw("8188 = 4!*4!*4!+4");
     {
-      const EndSignalHold report;
+      const HoldSection report;
       ::SetEvent(inReport);
       ::WaitForSingleObject(reportDone, INFINITE);
     }
