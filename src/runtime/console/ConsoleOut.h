@@ -7,6 +7,10 @@
 #include "runtime/console/FormatNumber.h"
 #include "runtime/console/StandardStreams.h"
 
+// The console as the program writes to it: items under the fit rule, colours,
+// clearing, and line ends, buffered and shown as the device wants them (raw
+// bytes on a stream, escape sequences and code page 437 as UTF-8 on a
+// terminal).
 namespace velta {
 
 // Where the console's bytes finally go. WriteBytes returns false when the device
