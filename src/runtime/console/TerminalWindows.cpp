@@ -15,17 +15,8 @@ namespace velta {
 
 namespace {
 
-// The key event being read, one press at a time: the bytes of the current
-// press, and the presses of its repeat count still to come.
-struct PendingKeys {
-  KeyEventTranslator translator;
-  ConsoleKeyEvent event;
-  int pressesLeft = 0;
-  char bytes[kMaxKeyBytes] = {};
-  std::size_t count = 0;
-  std::size_t next = 0;
-};
-PendingKeys pending;
+// The key event being read, one press at a time.
+KeyEventBytes pendingKeys;
 
 // Safe on the control handler's thread: setting the mode only.
 void RestoreInputMode() {
@@ -58,26 +49,17 @@ void EnterRawMode() {
                              ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT);
   console.rawMode = 1;
   Calls().SetMode(console.input, raw);
-  pending = PendingKeys{};  // a new line or key wait: nothing left of the last
+  pendingKeys = KeyEventBytes{};  // a new line or key wait: nothing left of the last
 }
 
 void LeaveRawMode() { RestoreInputMode(); }
 
-// A key event is whole: once a press's bytes are read, a wait with a time
+// A key event is whole: once a press's bytes are taken, a wait with a time
 // limit (for the rest of a sequence) ends at once.
 TerminalInput NextTerminalByte(int timeoutMs, bool lineEmpty, unsigned char& byte) {
   for (;;) {
-    if (pending.next < pending.count) {
-      byte = static_cast<unsigned char>(pending.bytes[pending.next++]);
-      return TerminalInput::Byte;
-    }
-    if (timeoutMs >= 0) return TerminalInput::Timeout;
-    if (pending.pressesLeft > 0) {
-      --pending.pressesLeft;
-      pending.count = pending.translator.Translate(pending.event, lineEmpty, pending.bytes);
-      pending.next = 0;
-      continue;
-    }
+    if (!pendingKeys.InPress() && timeoutMs >= 0) return TerminalInput::Timeout;
+    if (pendingKeys.Next(lineEmpty, byte)) return TerminalInput::Byte;
     INPUT_RECORD record{};
     const ConsoleCalls::Input got =
         Calls().NextRecord(TheConsole().input, TheConsole().breakEvent, record);
@@ -85,12 +67,13 @@ TerminalInput NextTerminalByte(int timeoutMs, bool lineEmpty, unsigned char& byt
     if (got == ConsoleCalls::Input::Failed) return TerminalInput::Gone;
     if (record.EventType != KEY_EVENT) continue;
     const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-    pending.event.keyDown = key.bKeyDown != 0;
-    pending.event.repeatCount = key.wRepeatCount;
-    pending.event.virtualKey = key.wVirtualKeyCode;
-    pending.event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
-    pending.event.controlKeys = key.dwControlKeyState;
-    pending.pressesLeft = key.wRepeatCount > 0 ? key.wRepeatCount : 1;
+    ConsoleKeyEvent event;
+    event.keyDown = key.bKeyDown != 0;
+    event.repeatCount = key.wRepeatCount;
+    event.virtualKey = key.wVirtualKeyCode;
+    event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
+    event.controlKeys = key.dwControlKeyState;
+    pendingKeys.Start(event);
   }
 }
 
