@@ -39,6 +39,7 @@ class KeyboardLineReader final : public ConsoleIn {
       const TerminalInput input =
           NextTerminalByte(editor_.KeyPending() ? kKeyGapMs : -1, editor_.Line().empty(), byte);
       if (input == TerminalInput::Gone) break;  // the terminal is gone
+      if (input == TerminalInput::KeyWithoutBytes) continue;
       if (input == TerminalInput::Interrupted && !BreakRequested()) {
         // Stopped and continued by a signal from elsewhere, not by Ctrl-Z.
         if (TakeContinued()) editor_.Reshow(console, TerminalWidth());
@@ -135,6 +136,9 @@ ConsoleIn& OpenProgramInput(ConsoleOut& console) {
 bool ReadsTheKeyboard() { return keyboardLine; }
 
 void WaitForKey(ConsoleOut& console) {
+  // The break that led here is being acted on: it no longer cuts a wait short.
+  ClearBreak();
+  ResetBreakWake();
   console.WriteLineEnd();
   console.WriteText("Hit any key to return to system");
   EnterRawMode();
@@ -148,7 +152,7 @@ void WaitForKey(ConsoleOut& console) {
     unsigned char byte = 0;
     TakeContinued();
     const TerminalInput input = NextTerminalByte(decoder.Pending() ? kKeyGapMs : -1, true, byte);
-    if (input == TerminalInput::Gone) break;
+    if (input == TerminalInput::Gone || input == TerminalInput::KeyWithoutBytes) break;
     if (input == TerminalInput::Interrupted) continue;
     if ((input == TerminalInput::Byte ? decoder.Feed(byte) : decoder.Timeout()).count > 0) break;
   }

@@ -17,7 +17,9 @@ bool TerminalInputOpen();
 void EnterRawMode();
 void LeaveRawMode();
 
-enum class TerminalInput { Byte, Timeout, Interrupted, Gone };
+// KeyWithoutBytes: a key was pressed that types nothing (Shift alone on a
+// console); a POSIX terminal sends no such thing.
+enum class TerminalInput { Byte, KeyWithoutBytes, Timeout, Interrupted, Gone };
 
 // The next byte of the keys typed, waiting at most `timeoutMs` (-1: no limit).
 // Interrupted when a break or a continue after a stop came first (see

@@ -74,6 +74,8 @@ TerminalInput NextTerminalByte(int timeoutMs, bool lineEmpty, unsigned char& byt
     event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
     event.controlKeys = key.dwControlKeyState;
     pendingKeys.Start(event);
+    if (pendingKeys.Next(lineEmpty, byte)) return TerminalInput::Byte;
+    if (event.keyDown) return TerminalInput::KeyWithoutBytes;
   }
 }
 
