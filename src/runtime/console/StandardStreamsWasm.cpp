@@ -45,4 +45,7 @@ ConsoleStyle DetectConsoleStyle() {
   return ConsoleStyle::Terminal;
 }
 
+// The host keeps descriptors 0 to 2 for its own streams; nothing can take them.
+void PrepareStandardStreams() {}
+
 }  // namespace velta

@@ -18,14 +18,7 @@ void EndBySignal(int signal) {
 
 int PendingEndSignal() { return 0; }
 
-void ActOnPendingEndSignal() {}
-
-EndSignalHold::EndSignalHold() = default;
-EndSignalHold::~EndSignalHold() = default;
-
-ReadingLine::ReadingLine() = default;
-ReadingLine::~ReadingLine() = default;
-
-bool BreakRequested() { return false; }
+// A break there is always the key.
+void EndIfBreakCameAsSignal() {}
 
 }  // namespace velta

@@ -2,13 +2,8 @@
 
 namespace velta {
 
-// WebAssembly has no job control: nothing stops the program or continues it.
-bool InstallStopHandlers(TerminalRestoreFn) { return false; }
-
-void ActOnPendingStop() {}
-
-bool TakeContinued() { return false; }
-
-bool ContinuedSince() { return false; }
+// WebAssembly has no job control: nothing stops the program or continues it,
+// and with no suspend hook Ctrl-Z does nothing at the prompt.
+bool InstallStopHandlers(const ConsoleOut&) { return false; }
 
 }  // namespace velta
