@@ -5,6 +5,3 @@ include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/node CACHE FILEPATH "node runs the built programs" FORCE)
 
-# emscripten's C++ library has no std::bit_cast yet; the compiler's builtin
-# stands in for it until every caller takes the builtin itself.
-set(CMAKE_CXX_FLAGS_INIT "-include ${CMAKE_CURRENT_LIST_DIR}/wasm/BitCast.h")
