@@ -17,6 +17,7 @@
 
 #include "../program/ChildProcess.h"
 #include "TestSupport.h"
+#include "results/ReportFile.h"
 #include "runtime/console/ConsoleOut.h"
 #include "runtime/process/FaultPolicy.h"
 #include "runtime/process/ProgramEnd.h"
@@ -244,6 +245,43 @@ TEST(ReportFailureTest, NoFreeFileDescriptor) {
   EXPECT_EQ(run.out, BelowPrompt(ExpectedTranscript("N24.transcript", 67))) << run.err;
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("velta.txt")));
+}
+
+struct ErrorCase {
+  const char* name;
+  int error;
+  FaultCode fault;
+};
+
+TEST(ReportFaultMap, CreatingTheFile) {
+  const ErrorCase cases[] = {
+      {"missing directory", ENOENT, fault::kPathNotFound},
+      {"a file where a directory should be", ENOTDIR, fault::kPathNotFound},
+      {"no descriptor free", EMFILE, fault::kTooManyFiles},
+      {"no file free in the system", ENFILE, fault::kTooManyFiles},
+      {"no room for the entry", ENOSPC, fault::kTooManyFiles},
+      {"a running program's file", ETXTBSY, fault::kPermissionDenied},
+      {"not permitted", EACCES, fault::kPathFileAccessError},
+      {"not allowed", EPERM, fault::kPathFileAccessError},
+      {"read-only file system", EROFS, fault::kPathFileAccessError},
+      {"a directory of that name", EISDIR, fault::kPathFileAccessError},
+      {"anything else", ELOOP, fault::kPathFileAccessError},
+  };
+  for (const ErrorCase& c : cases) EXPECT_EQ(ReportCreateFault(c.error), c.fault) << c.name;
+}
+
+TEST(ReportFaultMap, WritingOrClosingTheFile) {
+  const ErrorCase cases[] = {
+      {"disk full", ENOSPC, fault::kDiskFull},
+      {"quota used up", EDQUOT, fault::kDiskFull},
+      {"file size limit", EFBIG, fault::kDiskFull},
+      {"device error", EIO, fault::kPathFileAccessError},
+      {"reader gone", EPIPE, fault::kPathFileAccessError},
+  };
+  for (const ErrorCase& c : cases) EXPECT_EQ(ReportWriteFault(c.error, 0, 512), c.fault) << c.name;
+  // A write that stores fewer bytes than asked without an error is a full disk.
+  EXPECT_EQ(ReportWriteFault(0, 100, 512), fault::kDiskFull);
+  EXPECT_EQ(ReportWriteFault(0, 512, 512), fault::kNone);
 }
 
 }  // namespace
