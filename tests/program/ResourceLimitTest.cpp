@@ -71,6 +71,36 @@ TEST(FileSizeLimit, ConsoleFileGrownPastItIsADeviceError) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("velta.txt")));
 }
 
+// A limit that the echo just fits and the report passes: the report's fault
+// 61, then its fatal line meets the limit too. Standard error names the first
+// fault in words, then the console's.
+TEST(FileSizeLimit, ReportAndThenTheConsoleFileGrownPastIt) {
+  TempDir dir;
+  const std::string outPath = dir.File("out");
+  const std::string golden = Fixture("N8192.transcript");
+  const std::string echo = golden.substr(0, golden.find("\r\n544000 calculations complete."));
+  const ChildResult run = RunChild(
+      [&] {
+        if (chdir(dir.Path().c_str()) != 0) _exit(126);
+        const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDOUT_FILENO);
+        close(fd);
+        const rlimit limit{echo.size(), echo.size()};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_DFL);
+        ExecProgram(VELTA_BINARY);
+      },
+      WithInput("8192\n"));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.termSignal, 0);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err,
+            "velta: fatal error 61: disk full while velta.txt was written\n"
+            "Fatal error  57 \r\n");
+  EXPECT_EQ(ReadFile(outPath), echo);
+  EXPECT_EQ(ReadFile(dir.File("velta.txt")), Fixture("N8192.velta.txt").substr(0, echo.size()));
+}
+
 struct NoMemoryCase {
   const char* name;
   const char* input;

@@ -11,15 +11,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 
+#include "../program/ChildProcess.h"
 #include "PtyChild.h"
 #include "TestSupport.h"
+#include "results/ReportFile.h"
+#include "search/SearchDriver.h"
 
 namespace velta::test {
 namespace {
@@ -92,7 +98,8 @@ class PtyRun final : public ProgramRun {
 // `pipeSize` bytes (0: the system's size), standard error gone.
 class PipeRun final : public ProgramRun {
  public:
-  PipeRun(const std::string& dir, int pipeSize) {
+  // `ignored`: a signal ignored from the start, as nohup leaves SIGHUP.
+  PipeRun(const std::string& dir, int pipeSize, int ignored = 0) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     if (pipeSize > 0) fcntl(out[0], F_SETPIPE_SZ, pipeSize);
@@ -105,6 +112,7 @@ class PipeRun final : public ProgramRun {
       dup2(null, STDERR_FILENO);
       for (const int fd : {in[0], in[1], out[0], out[1], null}) close(fd);
       ResetSignals();
+      if (ignored != 0) signal(ignored, SIG_IGN);
       NoCoreFile();
       if (chdir(dir.c_str()) != 0) _exit(126);
       ExecProgram(VELTA_BINARY);
@@ -138,9 +146,14 @@ class PipeRun final : public ProgramRun {
   }
   bool WaitUntilBlocked() override { return WaitUntilAsleep(pid_); }
   void Signal(int signal) override { kill(pid_, signal); }
+  // The output's reader goes: the program's next write to it fails.
+  void CloseOutput() {
+    close(output_);
+    output_ = -1;
+  }
   bool WaitForExit() override {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (ReadAvailable(output_, out_, 50)) {
+    while (output_ >= 0 && ReadAvailable(output_, out_, 50)) {
       if (Clock::now() >= deadline) return false;
     }
     int status = 0;
@@ -195,8 +208,22 @@ struct SignalName {
   int signal;
   const char* name;
 };
+// Every signal whose default action ends the process and that the program
+// does not raise itself.
 constexpr SignalName kSignals[] = {
-    {SIGINT, "Interrupt"}, {SIGTERM, "Terminate"}, {SIGHUP, "Hangup"}, {SIGQUIT, "Quit"}};
+    {SIGINT, "Interrupt"},     {SIGTERM, "Terminate"}, {SIGHUP, "Hangup"}, {SIGQUIT, "Quit"},
+    {SIGALRM, "Alarm"},        {SIGUSR1, "User1"},     {SIGUSR2, "User2"}, {SIGVTALRM, "VirtualAlarm"},
+    {SIGPROF, "Profile"},      {SIGXCPU, "CpuLimit"},
+#ifdef SIGPOLL
+    {SIGPOLL, "Poll"},
+#endif
+#ifdef SIGPWR
+    {SIGPWR, "Power"},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, "StackFault"},
+#endif
+};
 
 using SignalCase = std::tuple<SignalName, Moment, Console>;
 
@@ -355,6 +382,118 @@ TEST(ReportOpen, OneSignalEndsTheWaitForAReader) {
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.TermSignal(), SIGTERM);
   EXPECT_EQ(run.Output(), BeforeSummary(Fixture("N24.transcript")));
+}
+
+// The output's reader gone while the report waits on a FIFO: the end by a
+// signal still flushes what the console holds, and the failing write there
+// must not turn it into an end by SIGPIPE.
+TEST(EndBySignal, GoneReaderOfTheOutputLeavesTheEndToTheSignal) {
+  TempDir dir;
+  ReportFifo fifo(dir.File("velta.txt"));
+  PipeRun run(dir.Path(), 0);
+  ASSERT_TRUE(run.WaitForOutput(kPrompt));
+  run.Type("8192\n");
+  ASSERT_TRUE(run.WaitUntilBlocked());
+  run.CloseOutput();
+  run.Signal(SIGTERM);
+  fifo.ReadToEnd();
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.TermSignal(), SIGTERM);
+}
+
+// The second signal that cuts short a wait for a stalled terminal still gives
+// the terminal its mode back. The terminal is not read while the line editor
+// redraws the line (Ctrl-L) far more often than the terminal holds.
+TEST(SecondSignal, GivesTheTerminalBackWhenItCutsTheWaitShort) {
+  TempDir dir;
+  PtyRun run(dir.Path());
+  ASSERT_TRUE(run.WaitForOutput(kPrompt));
+  run.Type(std::string(200, '1'));
+  ASSERT_TRUE(run.WaitForOutput(std::string(200, '1')));
+  run.Type(std::string(400, '\x0c'));
+  ASSERT_TRUE(run.WaitUntilBlocked());
+  run.Signal(SIGTERM);
+  ASSERT_TRUE(run.WaitUntilBlocked()) << "the first signal waits for the terminal";
+  run.Signal(SIGTERM);
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.TermSignal(), SIGTERM);
+  EXPECT_TRUE(run.ModeGivenBack());
+}
+
+// A signal ignored when the program starts (nohup, a shell's trap '' SIG)
+// stays ignored: at the prompt it changes nothing, and the run goes on.
+class IgnoredAtStart : public ::testing::TestWithParam<SignalName> {};
+
+TEST_P(IgnoredAtStart, StaysIgnored) {
+  TempDir dir;
+  PipeRun run(dir.Path(), 0, GetParam().signal);
+  ASSERT_TRUE(run.WaitForOutput(kPrompt));
+  ASSERT_TRUE(run.WaitUntilBlocked());
+  run.Signal(GetParam().signal);
+  run.Type("24\n");
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.TermSignal(), 0);
+  EXPECT_EQ(run.Output(), Fixture("N24.transcript"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredAtStart, ::testing::ValuesIn(kSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The report in a regular file, its writes slowed and signals sent at its
+// first blocks: each waits for the close, then the first ends the program.
+void SignalsAtTheFirstBlocks(int block) {
+  static constexpr int kSent[] = {SIGTERM, SIGHUP, SIGINT, SIGTERM};
+  if (block < static_cast<int>(std::size(kSent))) kill(getpid(), kSent[block]);
+  const timespec pause{0, 1'000'000};
+  nanosleep(&pause, nullptr);
+}
+
+TEST(ReportInAFile, FinishedWhateverSignalsComeMeanwhile) {
+  TempDir dir;
+  const ChildResult run = RunChild(
+      [&] {
+        if (chdir(dir.Path().c_str()) != 0) _exit(126);
+        NoCoreFile();
+        SetReportBlockHook(SignalsAtTheFirstBlocks);
+        RunSearch();
+      },
+      WithInput("8192\n"));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.termSignal, SIGTERM);
+  EXPECT_EQ(run.out, BeforeSummary(Fixture("N8192.transcript")));
+  EXPECT_TRUE(ReadFile(dir.File("velta.txt")) == Fixture("N8192.velta.txt"))
+      << "a report of " << ReadFile(dir.File("velta.txt")).size() << " bytes";
+}
+
+// velta.txt a FIFO whose reader takes a part and leaves: the write that fails
+// is a write that fails outright, with the whole echo before its fatal line.
+TEST(ReportInAFifo, ReaderThatLeavesIsAFailingWrite) {
+  TempDir dir;
+  const std::string path = dir.File("velta.txt");
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  std::string taken;
+  std::thread reader([&] {
+    const int fd = open(path.c_str(), O_RDONLY);
+    char buffer[4096];
+    for (ssize_t got = 1; got > 0 && taken.size() < 8192;) {
+      got = read(fd, buffer, sizeof buffer);
+      if (got > 0) taken.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+  });
+  const ChildResult run = RunChild(
+      [&] {
+        if (chdir(dir.Path().c_str()) != 0) _exit(126);
+        ExecProgram(VELTA_BINARY);
+      },
+      WithInput("8192\n"));
+  reader.join();
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.termSignal, 0);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, BeforeSummary(Fixture("N8192.transcript")) + "Fatal error  75 \r\n");
+  EXPECT_TRUE(run.err.starts_with("velta: fatal error 75: ")) << run.err;
+  EXPECT_TRUE(Fixture("N8192.velta.txt").starts_with(taken));
 }
 
 }  // namespace

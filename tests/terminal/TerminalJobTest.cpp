@@ -158,5 +158,26 @@ TEST(Suspend, CtrlZWithNothingToStopThatGoesOn) {
   }
 }
 
+// A stop that the system discards (the orphaned process group) leaves the
+// line editor as it was: raw mode, and Ctrl-C still the Break key.
+TEST(Suspend, DiscardedStopKeepsRawModeAndTheBreakKey) {
+  TempDir dir;
+  PtyChild child(PtyChild::Program(), kTerm, dir.Path());
+  ASSERT_TRUE(child.WaitForOutput(kPromptEnd));
+  child.Type("12\x1a");
+  child.Type("3");
+  ASSERT_TRUE(child.WaitForOutput("3"));  // after the attributes given back and taken again
+  EXPECT_TRUE(IsRaw(child.Mode()));
+  child.Type("\x03");
+  ASSERT_TRUE(child.WaitForOutput("Hit any key to return to system"));
+  for (int attempt = 0; attempt < 50 && child.Running(); ++attempt) {
+    child.Type("x");
+    child.WaitForExit(200);
+  }
+  ASSERT_FALSE(child.Running());
+  EXPECT_EQ(child.ExitStatus(), 130);
+  EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
+}
+
 }  // namespace
 }  // namespace velta::test
