@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +38,31 @@ FaultCode ReportWriteFault(long error, std::size_t stored, std::size_t asked) {
   }
 }
 
+namespace {
+
+// SIGPIPE's disposition before the report, given back at its close.
+struct sigaction pipeBefore {};
+
+// While the report is written SIGPIPE is ignored, not merely blocked (a
+// pending one would end the program later): a FIFO's reader that has gone is
+// then a write that fails with EPIPE, fault 75.
+void IgnorePipeSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &pipeBefore);
+}
+
+void RestorePipeSignal() { ::sigaction(SIGPIPE, &pipeBefore, nullptr); }
+
+void CloseAfterFailure(ReportFileHandle& file) {
+  ::close(static_cast<int>(file));
+  file = kNoReportFile;
+  RestorePipeSignal();
+}
+
+}  // namespace
+
 FaultCode CreateReportFile(const char* name, ReportFileHandle& file) {
   // Opening a FIFO waits for its reader. A signal that ends the program ends
   // that wait, and the fault it leaves is never shown.
@@ -44,7 +71,14 @@ FaultCode CreateReportFile(const char* name, ReportFileHandle& file) {
     fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR && PendingEndSignal() == 0);
   file = fd;
-  return fd < 0 ? ReportCreateFault(errno) : fault::kNone;
+  if (fd < 0) return ReportCreateFault(errno);
+  IgnorePipeSignal();
+  // A regular file always takes its bytes or refuses them: its report is
+  // finished whatever signals come. Anything else (a FIFO, a device) may wait
+  // for ever, and a second signal still ends the program there.
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) HoldFirmly();
+  return fault::kNone;
 }
 
 FaultCode WriteReportFile(ReportFileHandle& file, const char* data, std::size_t size) {
@@ -58,8 +92,7 @@ FaultCode WriteReportFile(ReportFileHandle& file, const char* data, std::size_t 
       const FaultCode f = written < 0
                               ? ReportWriteFault(errno, 0, size - done)
                               : ReportWriteFault(0, static_cast<std::size_t>(written), size - done);
-      ::close(fd);
-      file = kNoReportFile;
+      CloseAfterFailure(file);
       return f;
     }
     done += static_cast<std::size_t>(written);
@@ -70,6 +103,7 @@ FaultCode WriteReportFile(ReportFileHandle& file, const char* data, std::size_t 
 FaultCode CloseReportFile(ReportFileHandle& file) {
   const int result = ::close(static_cast<int>(file));
   file = kNoReportFile;
+  RestorePipeSignal();
   return result < 0 && errno != EINTR ? ReportWriteFault(errno, 0, 0) : fault::kNone;
 }
 

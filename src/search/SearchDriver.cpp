@@ -6,12 +6,12 @@
 #include "results/ReportWriter.h"
 #include "results/SolutionTable.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/process/EndSignals.h"
-#include "runtime/process/FaultPolicy.h"
 #include "runtime/console/LineInput.h"
-#include "runtime/process/ProgramEnd.h"
 #include "runtime/console/StandardStreams.h"
 #include "runtime/console/Terminal.h"
+#include "runtime/process/EndSignals.h"
+#include "runtime/process/FaultPolicy.h"
+#include "runtime/process/ProgramEnd.h"
 #include "search/CandidateGenerator.h"
 
 namespace velta {
@@ -99,6 +99,9 @@ void SearchForTarget(ConsoleOut& console, std::int16_t targetCount) {
     if (SearchSolutionSet(setNumber, operatorAlphabet, evaluator, table)) break;
   }
 
+  // Everything echoed is out before velta.txt is opened, so that no end
+  // while the report is written can lose any of it.
+  console.Flush();
   FaultCode reportFault = fault::kNone;
   {
     // A signal that ends the program waits for the report to be closed.

@@ -232,6 +232,7 @@ void LeaveConsoleBusy() { ::InterlockedDecrement(&consoleState.claim); }
 
 EndSignalHold::EndSignalHold() { EnterConsoleBusy(); }
 EndSignalHold::~EndSignalHold() { LeaveConsoleBusy(); }
+void HoldFirmly() {}  // every control event waits for the hold here
 int PendingEndSignal() { return 0; }
 void ActOnPendingEndSignal() {}
 void ActOnPendingStop() {}

@@ -12,12 +12,27 @@ namespace velta {
 
 namespace {
 
-// The signals that end the program.
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the process and that come from
+// elsewhere: the keys, kill, the timers, the CPU-time limit. The program's own
+// faults (SIGSEGV and the like) keep their default action; SIGPIPE is a
+// failing write; SIGXFSZ is ignored.
+constexpr int kEndSignals[] = {
+    SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 // Shared with the signal handler.
 volatile std::sig_atomic_t endSignal = 0;  // the terminating signal that waits or acts
 volatile std::sig_atomic_t holdDepth = 0;  // EndSignalHolds in force
+volatile std::sig_atomic_t holdFirm = 0;  // every signal waits for the holds' end
 volatile std::sig_atomic_t readingLine = 0;
 volatile std::sig_atomic_t breakRequested = 0;
 
@@ -42,6 +57,11 @@ void HandleEndSignal(int signal) {
     return;
   }
   if (endSignal != 0) {
+    // A hold around work that always finishes keeps every later one waiting.
+    if (holdFirm != 0 && holdDepth != 0) {
+      errno = savedErrno;
+      return;
+    }
     // The second one: what holds the first up is left as it is.
     RestoreTerminal();
     RaiseByDefault(signal);
@@ -99,8 +119,14 @@ EndSignalHold::EndSignalHold() {
 
 EndSignalHold::~EndSignalHold() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (holdDepth == 1) holdFirm = 0;
   holdDepth = holdDepth - 1;
   ActOnPendingEndSignal();
+}
+
+void HoldFirmly() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  holdFirm = 1;
 }
 
 ReadingLine::ReadingLine() {
