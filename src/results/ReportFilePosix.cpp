@@ -7,6 +7,7 @@
 
 #include "results/ReportFile.h"
 #include "runtime/process/EndSignals.h"
+#include "runtime/process/FaultPolicy.h"
 
 namespace velta {
 
@@ -40,6 +41,36 @@ FaultCode ReportWriteFault(long error, std::size_t stored, std::size_t asked) {
 
 namespace {
 
+// The host's error in the few words of the fatal fault's explanation.
+struct ErrorCause {
+  int error;
+  const char* cause;
+};
+constexpr ErrorCause kErrorCauses[] = {
+    {ENOENT, "its directory does not exist"},
+    {ENOTDIR, "a part of its path is not a directory"},
+    {EMFILE, "too many files open"},
+    {ENFILE, "too many files open in the system"},
+    {ENOSPC, "no room for a new entry"},
+    {ETXTBSY, "a running program's file"},
+    {EACCES, "permission denied"},
+    {EPERM, "operation not permitted"},
+    {EROFS, "read-only file system"},
+    {EISDIR, "a directory of that name"},
+    {ELOOP, "too many symbolic links"},
+    {ENAMETOOLONG, "name too long"},
+    {EPIPE, "its reader has gone"},
+    {EIO, "input/output error"},
+};
+
+void NoteCauseOf(int error) {
+  const char* cause = nullptr;
+  for (const ErrorCause& known : kErrorCauses) {
+    if (known.error == error) cause = known.cause;
+  }
+  NoteFaultCause(cause);
+}
+
 // SIGPIPE's disposition before the report, given back at its close.
 struct sigaction pipeBefore {};
 
@@ -71,7 +102,11 @@ FaultCode CreateReportFile(const char* name, ReportFileHandle& file) {
     fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR && PendingEndSignal() == 0);
   file = fd;
-  if (fd < 0) return ReportCreateFault(errno);
+  if (fd < 0) {
+    const int error = errno;
+    NoteCauseOf(error);
+    return ReportCreateFault(error);
+  }
   IgnorePipeSignal();
   // A regular file always takes its bytes or refuses them: its report is
   // finished whatever signals come. Anything else (a FIFO, a device) may wait
@@ -89,6 +124,7 @@ FaultCode WriteReportFile(ReportFileHandle& file, const char* data, std::size_t 
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 || static_cast<std::size_t>(written) < size - done) {
       // A short write is a full disk; what the disk took stays in the file.
+      if (written < 0) NoteCauseOf(errno);
       const FaultCode f = written < 0
                               ? ReportWriteFault(errno, 0, size - done)
                               : ReportWriteFault(0, static_cast<std::size_t>(written), size - done);
@@ -102,6 +138,7 @@ FaultCode WriteReportFile(ReportFileHandle& file, const char* data, std::size_t 
 
 FaultCode CloseReportFile(ReportFileHandle& file) {
   const int result = ::close(static_cast<int>(file));
+  if (result < 0) NoteCauseOf(errno);
   file = kNoReportFile;
   RestorePipeSignal();
   return result < 0 && errno != EINTR ? ReportWriteFault(errno, 0, 0) : fault::kNone;

@@ -411,6 +411,9 @@ TEST(SecondSignal, GivesTheTerminalBackWhenItCutsTheWaitShort) {
   run.Type(std::string(200, '1'));
   ASSERT_TRUE(run.WaitForOutput(std::string(200, '1')));
   run.Type(std::string(400, '\x0c'));
+  // Asleep once the keys are taken and again after a while: then in the write.
+  ASSERT_TRUE(run.WaitUntilBlocked());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_TRUE(run.WaitUntilBlocked());
   run.Signal(SIGTERM);
   ASSERT_TRUE(run.WaitUntilBlocked()) << "the first signal waits for the terminal";

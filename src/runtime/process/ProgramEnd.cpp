@@ -3,8 +3,9 @@
 #include <cstdlib>
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/process/EndSignals.h"
 #include "runtime/console/StandardStreams.h"
+#include "runtime/process/EndSignals.h"
+#include "runtime/process/FaultPolicy.h"
 
 namespace velta {
 
@@ -42,6 +43,7 @@ void ConsoleDeviceFault() {
   // The console failed under a signal that ends the program (a terminal that
   // hung up, say): the end is the signal's.
   if (const int signal = PendingEndSignal()) EndBySignal(signal);
+  WriteInterruptedFatalFault();
   static constexpr char kLine[] = "Fatal error  57 \r\n";
   WriteStandardStream(kStandardError, kLine, sizeof kLine - 1);
   RestoreTerminal();
