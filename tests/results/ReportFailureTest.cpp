@@ -48,6 +48,12 @@ std::string FatalLine(int code) {
   return std::string("Fatal error  ").append(std::to_string(code)).append(" \r\n");
 }
 
+// What standard error says of the fault when the console is not a terminal.
+std::string InWords(int code, const char* reason) {
+  return std::string("velta: fatal error ").append(std::to_string(code)).append(": ").append(reason) +
+         "\n";
+}
+
 std::string ExpectedTranscript(const char* fixture, int code) {
   return SearchPart(Fixture(fixture)) + FatalLine(code);
 }
@@ -62,6 +68,7 @@ TEST(ReportFailureTest, DirectoryNamedLikeTheReport) {
   ASSERT_EQ(mkdir(dir.File("velta.txt").c_str(), 0755), 0);
   const ProcessResult run = RunProcess(VELTA_BINARY, "24\n", dir.Path());
   EXPECT_EQ(run.out, ExpectedTranscript("N24.transcript", 75));
+  EXPECT_EQ(run.err, InWords(75, "velta.txt cannot be written (a directory of that name)"));
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("velta.txt")));
 }
@@ -72,6 +79,7 @@ TEST(ReportFailureTest, ReportAsLinkToAFullDevice) {
   ASSERT_EQ(symlink("/dev/full", dir.File("velta.txt").c_str()), 0);
   const ProcessResult run = RunProcess(VELTA_BINARY, "24\n", dir.Path());
   EXPECT_EQ(run.out, ExpectedTranscript("N24.transcript", 61));
+  EXPECT_EQ(run.err, InWords(61, "disk full while velta.txt was written"));
   EXPECT_EQ(run.exitStatus, 1);
 }
 
@@ -107,6 +115,7 @@ TEST(ReportFailureTest, ExistingReadOnlyReport) {
                  << ", so a read-only file cannot refuse the write: " << run.err;
   }
   EXPECT_EQ(run.out, ExpectedTranscript("N24.transcript", 75));
+  EXPECT_EQ(run.err, InWords(75, "velta.txt cannot be written (permission denied)"));
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(ReadFile(dir.File("velta.txt")), old);
 }
@@ -153,6 +162,7 @@ TEST(ReportFailureTest, ReportIsARunningProgram) {
   if (!refused) GTEST_SKIP() << "this system lets a running program's file be opened for writing";
 
   EXPECT_EQ(run.out, ExpectedTranscript("N24.transcript", 70));
+  EXPECT_EQ(run.err, InWords(70, "velta.txt cannot be written (a running program's file)"));
   EXPECT_EQ(run.exitStatus, 1);
 }
 
@@ -188,6 +198,7 @@ TEST_P(ShortWriteTest, DiskFullKeepsTheAcceptedPrefix) {
       },
       WithInput(c.input));
   EXPECT_EQ(run.out, ExpectedTranscript(c.transcript, 61));
+  EXPECT_EQ(run.err, InWords(61, "disk full while velta.txt was written"));
   EXPECT_EQ(run.exitStatus, 1);
   const std::string golden = Fixture(c.report);
   ASSERT_GT(golden.size(), c.limit);
@@ -231,6 +242,7 @@ TEST(ReportFailureTest, CurrentDirectoryRemoved) {
     if (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0) _exit(126);
   });
   EXPECT_EQ(run.out, BelowPrompt(ExpectedTranscript("N24.transcript", 76)));
+  EXPECT_EQ(run.err, InWords(76, "velta.txt cannot be created (its directory does not exist)"));
   EXPECT_EQ(run.exitStatus, 1);
 }
 
@@ -243,6 +255,7 @@ TEST(ReportFailureTest, NoFreeFileDescriptor) {
     }
   });
   EXPECT_EQ(run.out, BelowPrompt(ExpectedTranscript("N24.transcript", 67))) << run.err;
+  EXPECT_EQ(run.err, InWords(67, "velta.txt cannot be created (too many files open)"));
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("velta.txt")));
 }

@@ -495,7 +495,7 @@ TEST(ReportInAFifo, ReaderThatLeavesIsAFailingWrite) {
   EXPECT_EQ(run.termSignal, 0);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, BeforeSummary(Fixture("N8192.transcript")) + "Fatal error  75 \r\n");
-  EXPECT_TRUE(run.err.starts_with("velta: fatal error 75: ")) << run.err;
+  EXPECT_EQ(run.err, "velta: fatal error 75: velta.txt cannot be written (its reader has gone)\n");
   EXPECT_TRUE(Fixture("N8192.velta.txt").starts_with(taken));
 }
 

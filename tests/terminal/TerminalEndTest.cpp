@@ -129,6 +129,8 @@ TEST_P(FatalOnTerminal, FatalLineThenTheTerminalGivenBack) {
   EXPECT_EQ(child.ExitStatus(), 1);
   const std::string& out = child.Output();
   EXPECT_NE(out.find(std::string(c.fatalLine) + "\r\r\n"), std::string::npos) << out;
+  // On a terminal the console's line is the whole report of the fault.
+  EXPECT_EQ(out.find("velta: fatal error"), std::string::npos) << out;
   EXPECT_TRUE(out.ends_with("\x1b[0m"));
   EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
 }
