@@ -312,7 +312,8 @@ TEST_P(SignalEnd, EverythingEchoedArrivesAndTheSignalEndsTheProgram) {
   }
 
   if (console == Console::Terminal) {
-    EXPECT_TRUE(out.ends_with("\x1b[0m"));
+    // At the prompt the line is open: a line end first, for the shell's message.
+    EXPECT_TRUE(out.ends_with(moment == Moment::Prompt ? "\r\n\x1b[0m" : "\x1b[0m")) << out;
     EXPECT_TRUE(terminal->ModeGivenBack());
     if (breakExpected) {
       EXPECT_NE(out.find("? 12*Break*"), std::string::npos);

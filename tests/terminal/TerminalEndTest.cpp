@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -85,6 +86,45 @@ TEST(TerminalGone, ClosedTerminalEndsTheProgramPromptly) {
     }
   }
 }
+
+// A terminal that hangs up ends the program as SIGHUP does, whether the
+// signal comes or was ignored from the start and only the failing read or
+// write tells: no fatal line, no report.
+struct HangUpCase {
+  const char* name;
+  bool inSearch;
+  bool hangupIgnored;
+};
+std::ostream& operator<<(std::ostream& out, const HangUpCase& c) { return out << c.name; }
+
+class HungUpTerminal : public ::testing::TestWithParam<HangUpCase> {};
+
+TEST_P(HungUpTerminal, EndsAsAHangUp) {
+  const HangUpCase& c = GetParam();
+  const std::function<void()> ignoringHangup = [] {
+    signal(SIGHUP, SIG_IGN);
+    PtyChild::Program()();
+  };
+  TempDir dir;
+  PtyChild child(c.hangupIgnored ? ignoringHangup : PtyChild::Program(), kTerm, dir.Path());
+  if (c.inSearch) {
+    StopInTheSearch(child);
+  } else {
+    ASSERT_TRUE(child.WaitForOutput(kPromptEnd));
+  }
+  child.CloseTerminal();
+  ASSERT_TRUE(child.WaitForExit(5000)) << "still running with the terminal gone";
+  EXPECT_EQ(child.ExitStatus(), 128 + SIGHUP);
+  EXPECT_EQ(child.TermSignal(), c.hangupIgnored ? 0 : SIGHUP);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("velta.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, HungUpTerminal,
+                         ::testing::Values(HangUpCase{"AtThePrompt", false, false},
+                                           HangUpCase{"AtThePromptHangupIgnored", false, true},
+                                           HangUpCase{"InTheSearch", true, false},
+                                           HangUpCase{"InTheSearchHangupIgnored", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 void* NoSlots(std::size_t) { return nullptr; }
 

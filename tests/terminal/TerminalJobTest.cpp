@@ -131,7 +131,8 @@ TEST(Quit, CtrlBackslashAtThePrompt) {
   ASSERT_TRUE(child.WaitForExit()) << child.Output();
   EXPECT_EQ(child.ExitStatus(), 128 + SIGQUIT);
   const std::string out = WithoutEmulatorReport(child.Output());
-  EXPECT_TRUE(out.ends_with("? 12\x1b[0m\r\n[left 0]\r\n")) << out;
+  // The line end before the reset leaves the shell's line to itself.
+  EXPECT_TRUE(out.ends_with("? 12\r\r\n\x1b[0m\r\n[left 0]\r\n")) << testing::PrintToString(out);
   EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
 }
 

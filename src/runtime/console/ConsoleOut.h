@@ -84,8 +84,9 @@ class ConsoleOut {
   void Finish();
   // The same at the end by a signal, safe in its handler: the buffer and the
   // reset go straight to the sink, and a refusal is passed over. Only while
-  // the console is not Busy.
-  void FinishOnSignal();
+  // the console is not Busy. With `lineEnd`, on a terminal, a line end comes
+  // before the reset, so that what the shell writes next stands on its own.
+  void FinishOnSignal(bool lineEnd = false);
   // True while the buffer is being changed or written out.
   bool Busy() const { return busy_ != 0; }
   // After a stop by a signal, which FinishOnSignal gave the terminal back

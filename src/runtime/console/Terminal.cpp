@@ -13,10 +13,10 @@
 #include <optional>
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/process/EndSignals.h"
 #include "runtime/console/KeyDecoder.h"
 #include "runtime/console/LineEditor.h"
 #include "runtime/console/LineInput.h"
+#include "runtime/process/EndSignals.h"
 #include "runtime/process/ProgramEnd.h"
 #include "runtime/process/StopSignals.h"
 
@@ -114,6 +114,15 @@ Input ReadInputByte(int fd, int timeoutMs, unsigned char& byte, const sigset_t& 
   return got < 0 && errno == EINTR ? Input::Interrupted : Input::Gone;
 }
 
+// After a read that gave nothing: true when the terminal has hung up, rather
+// than been given an end of input (Ctrl-D in its line mode).
+bool TerminalHungUp(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  if (::poll(&ready, 1, 0) > 0 && (ready.revents & POLLHUP) != 0) return true;
+  termios mode{};
+  return ::tcgetattr(fd, &mode) != 0 && errno == EIO;
+}
+
 int TerminalWidth() {
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
@@ -136,7 +145,10 @@ class KeyboardLineReader final : public ConsoleIn {
     for (bool done = false; !done;) {
       unsigned char byte = 0;
       const Input input = ReadInputByte(fd_, editor_.KeyPending() ? kKeyGapMs : -1, byte, held.Open());
-      if (input == Input::Gone) break;  // the terminal is gone
+      if (input == Input::Gone) {
+        if (TerminalHungUp(fd_)) EndByHangUp();
+        break;
+      }
       if (input == Input::Interrupted && !BreakRequested()) {
         // Stopped and continued by a signal from elsewhere, not by Ctrl-Z.
         if (TakeContinued()) editor_.Reshow(console, TerminalWidth());
@@ -240,6 +252,11 @@ class StreamInput final : public ConsoleIn {
     // A Ctrl-C that came while the line was being echoed, or together with
     // the end of the input, still counts.
     if (status != LineStatus::Break && BreakRequested()) return LineStatus::Break;
+    // A terminal in its own line mode ends its input with Ctrl-D, or by
+    // hanging up.
+    if (status == LineStatus::EndOfInput && terminal.inputFd >= 0 && TerminalHungUp(terminal.inputFd)) {
+      EndByHangUp();
+    }
     return status;
   }
 
@@ -270,7 +287,10 @@ void WaitForKey(ConsoleOut& console) {
     unsigned char byte = 0;
     TakeContinued();
     const Input input = ReadInputByte(terminal.inputFd, decoder.Pending() ? kKeyGapMs : -1, byte, open);
-    if (input == Input::Gone) break;
+    if (input == Input::Gone) {
+      if (TerminalHungUp(terminal.inputFd)) EndByHangUp();
+      break;
+    }
     if (input == Input::Interrupted) continue;
     if ((input == Input::Byte ? decoder.Feed(byte) : decoder.Timeout()).count > 0) break;
   }

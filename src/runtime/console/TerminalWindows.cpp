@@ -12,14 +12,14 @@
 
 #include "runtime/console/ConsoleCallsWindows.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/process/EndSignals.h"
 #include "runtime/console/KeyEvents.h"
 #include "runtime/console/LineEditor.h"
 #include "runtime/console/LineInput.h"
-#include "runtime/process/ProgramEnd.h"
 #include "runtime/console/StandardStreams.h"
-#include "runtime/process/StopSignals.h"
 #include "runtime/console/Terminal.h"
+#include "runtime/process/EndSignals.h"
+#include "runtime/process/ProgramEnd.h"
+#include "runtime/process/StopSignals.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
@@ -32,7 +32,6 @@ namespace velta {
 
 namespace {
 
-constexpr int kExitHangUp = 129;  // as a hang-up ends the program on POSIX
 constexpr unsigned char kCtrlC = 0x03;
 
 // The console as the control handler, which runs on a thread of its own, sees
@@ -232,6 +231,7 @@ void LeaveConsoleBusy() { ::InterlockedDecrement(&consoleState.claim); }
 
 EndSignalHold::EndSignalHold() { EnterConsoleBusy(); }
 EndSignalHold::~EndSignalHold() { LeaveConsoleBusy(); }
+[[noreturn]] void EndByHangUp() { std::_Exit(kExitHangUp); }
 void HoldFirmly() {}  // every control event waits for the hold here
 int PendingEndSignal() { return 0; }
 void ActOnPendingEndSignal() {}

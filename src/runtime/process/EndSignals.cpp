@@ -1,6 +1,7 @@
 #include "runtime/process/EndSignals.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -35,6 +36,7 @@ volatile std::sig_atomic_t holdDepth = 0;  // EndSignalHolds in force
 volatile std::sig_atomic_t holdFirm = 0;  // every signal waits for the holds' end
 volatile std::sig_atomic_t readingLine = 0;
 volatile std::sig_atomic_t breakRequested = 0;
+bool hangUpIgnored = false;  // SIGHUP ignored at the start
 
 [[noreturn]] void RaiseByDefault(int signal) {
   struct sigaction byDefault {};
@@ -84,7 +86,10 @@ void InstallEndSignalHandlers() {
   for (const int signal : kEndSignals) {
     struct sigaction previous {};
     ::sigaction(signal, nullptr, &previous);
-    if (previous.sa_handler == SIG_IGN) continue;
+    if (previous.sa_handler == SIG_IGN) {
+      if (signal == SIGHUP) hangUpIgnored = true;
+      continue;
+    }
     ::sigaction(signal, &action, nullptr);
   }
   ::signal(SIGXFSZ, SIG_IGN);
@@ -102,8 +107,14 @@ void EndBySignal(int signal) {
   for (const int end : kEndSignals) ::sigdelset(&mask, end);
   ::sigaddset(&mask, SIGPIPE);
   ::sigprocmask(SIG_SETMASK, &mask, nullptr);
-  GiveTerminalBack();
+  // At the prompt, or right after its "*Break*", the line is still open.
+  GiveTerminalBack(readingLine != 0 || breakRequested != 0);
   RaiseByDefault(signal);
+}
+
+void EndByHangUp() {
+  if (!hangUpIgnored) RaiseByDefault(SIGHUP);
+  ::_exit(kExitHangUp);
 }
 
 int PendingEndSignal() { return endSignal; }

@@ -20,6 +20,12 @@ void InstallEndSignalHandlers();
 // The end by `signal` described above, also outside a handler.
 [[noreturn]] void EndBySignal(int signal);
 
+// The terminal the program reads or writes has hung up: the end by SIGHUP
+// with its default action, or where SIGHUP is ignored with status 129. Nothing
+// is given back or written out: the terminal is gone, and so is the report
+// of a search that it cuts short.
+[[noreturn]] void EndByHangUp();
+
 // The terminating signal that waits to act; 0 when none does.
 int PendingEndSignal();
 

@@ -1,5 +1,6 @@
 #include "runtime/process/ProgramEnd.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "runtime/console/ConsoleOut.h"
@@ -25,9 +26,9 @@ void RestoreTerminal() {
   if (terminalRestore != nullptr) terminalRestore();
 }
 
-void GiveTerminalBack() {
+void GiveTerminalBack(bool lineEnd) {
   RestoreTerminal();
-  if (programConsole != nullptr) programConsole->FinishOnSignal();
+  if (programConsole != nullptr) programConsole->FinishOnSignal(lineEnd);
 }
 
 void EndProgram(int status) {
@@ -40,9 +41,13 @@ void EndProgram(int status) {
 }
 
 void ConsoleDeviceFault() {
+  const int error = errno;  // of the failed write
   // The console failed under a signal that ends the program (a terminal that
   // hung up, say): the end is the signal's.
   if (const int signal = PendingEndSignal()) EndBySignal(signal);
+  // A terminal that takes no more because it has hung up, where the signal
+  // of that was ignored (nohup).
+  if (error == EIO && programConsole != nullptr && programConsole->IsTerminal()) EndByHangUp();
   WriteInterruptedFatalFault();
   static constexpr char kLine[] = "Fatal error  57 \r\n";
   WriteStandardStream(kStandardError, kLine, sizeof kLine - 1);
