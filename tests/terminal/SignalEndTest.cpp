@@ -25,6 +25,9 @@
 #include "PtyChild.h"
 #include "TestSupport.h"
 #include "results/ReportFile.h"
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/process/EndSignals.h"
+#include "runtime/process/FaultPolicy.h"
 #include "search/SearchDriver.h"
 
 namespace velta::test {
@@ -400,6 +403,26 @@ TEST(EndBySignal, GoneReaderOfTheOutputLeavesTheEndToTheSignal) {
   fifo.ReadToEnd();
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.TermSignal(), SIGTERM);
+}
+
+// The same with bytes still in the console's buffer, which the end writes out
+// into the pipe whose reader has gone.
+TEST(EndBySignal, FlushIntoAGoneReaderLeavesTheEndToTheSignal) {
+  ChildOptions options;
+  options.closeOutputAfter = 0;
+  const ChildResult run = RunChild(
+      [] {
+        static FdSink sink(STDOUT_FILENO);
+        static ConsoleOut console(sink, ConsoleStyle::Stream);
+        InstallProgramFaultHandler(&console);
+        InstallEndSignalHandlers();
+        console.WriteText("held in the buffer");
+        raise(SIGTERM);
+        _exit(3);
+      },
+      options);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.termSignal, SIGTERM);
 }
 
 // The second signal that cuts short a wait for a stalled terminal still gives
