@@ -84,12 +84,16 @@ void IgnorePipeSignal() {
   ::sigaction(SIGPIPE, &ignore, &pipeBefore);
 }
 
-void RestorePipeSignal() { ::sigaction(SIGPIPE, &pipeBefore, nullptr); }
+// What the open set up for the writes, undone at the close.
+void AfterClose() {
+  ::sigaction(SIGPIPE, &pipeBefore, nullptr);
+  HoldEverySignal(false);
+}
 
 void CloseAfterFailure(ReportFileHandle& file) {
   ::close(static_cast<int>(file));
   file = kNoReportFile;
-  RestorePipeSignal();
+  AfterClose();
 }
 
 }  // namespace
@@ -112,7 +116,7 @@ FaultCode CreateReportFile(const char* name, ReportFileHandle& file) {
   // finished whatever signals come. Anything else (a FIFO, a device) may wait
   // for ever, and a second signal still ends the program there.
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) HoldFirmly();
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) HoldEverySignal(true);
   return fault::kNone;
 }
 
@@ -140,7 +144,7 @@ FaultCode CloseReportFile(ReportFileHandle& file) {
   const int result = ::close(static_cast<int>(file));
   if (result < 0) NoteCauseOf(errno);
   file = kNoReportFile;
-  RestorePipeSignal();
+  AfterClose();
   return result < 0 && errno != EINTR ? ReportWriteFault(errno, 0, 0) : fault::kNone;
 }
 

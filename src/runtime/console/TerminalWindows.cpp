@@ -232,7 +232,7 @@ void LeaveConsoleBusy() { ::InterlockedDecrement(&consoleState.claim); }
 EndSignalHold::EndSignalHold() { EnterConsoleBusy(); }
 EndSignalHold::~EndSignalHold() { LeaveConsoleBusy(); }
 [[noreturn]] void EndByHangUp() { std::_Exit(kExitHangUp); }
-void HoldFirmly() {}  // every control event waits for the hold here
+void HoldEverySignal(bool) {}  // every control event waits for the hold here
 int PendingEndSignal() { return 0; }
 void ActOnPendingEndSignal() {}
 void ActOnPendingStop() {}

@@ -33,7 +33,7 @@ constexpr int kEndSignals[] = {
 // Shared with the signal handler.
 volatile std::sig_atomic_t endSignal = 0;  // the terminating signal that waits or acts
 volatile std::sig_atomic_t holdDepth = 0;  // EndSignalHolds in force
-volatile std::sig_atomic_t holdFirm = 0;  // every signal waits for the holds' end
+volatile std::sig_atomic_t holdEvery = 0;  // every signal waits for the holds' end
 volatile std::sig_atomic_t readingLine = 0;
 volatile std::sig_atomic_t breakRequested = 0;
 bool hangUpIgnored = false;  // SIGHUP ignored at the start
@@ -60,7 +60,7 @@ void HandleEndSignal(int signal) {
   }
   if (endSignal != 0) {
     // A hold around work that always finishes keeps every later one waiting.
-    if (holdFirm != 0 && holdDepth != 0) {
+    if (holdEvery != 0 && holdDepth != 0) {
       errno = savedErrno;
       return;
     }
@@ -130,14 +130,13 @@ EndSignalHold::EndSignalHold() {
 
 EndSignalHold::~EndSignalHold() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (holdDepth == 1) holdFirm = 0;
   holdDepth = holdDepth - 1;
   ActOnPendingEndSignal();
 }
 
-void HoldFirmly() {
+void HoldEverySignal(bool on) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  holdFirm = 1;
+  holdEvery = on ? 1 : 0;
 }
 
 ReadingLine::ReadingLine() {

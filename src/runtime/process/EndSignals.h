@@ -36,7 +36,7 @@ void ActOnPendingEndSignal();
 // While one lives, terminating signals wait; the last one to go lets a waiting
 // signal act. Around the report, so that a signal never leaves a partial one.
 // A second signal while the first waits ends the program at once, unless the
-// work held is sure to finish (HoldFirmly).
+// work held is sure to finish (HoldEverySignal).
 class EndSignalHold {
  public:
   EndSignalHold();
@@ -45,11 +45,10 @@ class EndSignalHold {
   EndSignalHold& operator=(const EndSignalHold&) = delete;
 };
 
-// Inside an EndSignalHold around work that is sure to finish, a report going
-// to a regular file, whose writes never wait on a reader: every later
-// terminating signal waits for the outermost hold's end too. The last hold to
-// go clears it.
-void HoldFirmly();
+// While on, for work inside an EndSignalHold that is sure to finish (a report
+// going to a regular file, whose writes never wait on a reader): every later
+// terminating signal waits for the outermost hold's end too, as the first does.
+void HoldEverySignal(bool on);
 
 // The time in which a line is being read: a SIGINT there does not end the
 // program but asks the reader to end the line with a Break.
