@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "../program/ChildProcess.h"
+#include "ChildProcess.h"
 #include "TestSupport.h"
 #include "results/ReportFile.h"
 #include "runtime/console/ConsoleOut.h"

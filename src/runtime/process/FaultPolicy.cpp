@@ -1,11 +1,14 @@
 #include "runtime/process/FaultPolicy.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <new>
 
 #include "runtime/console/ConsoleOut.h"
 #include "runtime/console/StandardStreams.h"
+#include "runtime/console/Terminal.h"
+#include "runtime/process/EndSignals.h"
 #include "runtime/process/ProgramEnd.h"
 
 namespace velta {
@@ -64,6 +67,7 @@ void WriteFaultInWords(FaultCode code) {
 
 void InstallProgramFaultHandler(ConsoleOut* console) {
   SetProgramConsole(console);
+  SetConsoleFailureHook(ConsoleDeviceFault);
   std::set_new_handler(NoMemory);
 }
 
@@ -84,10 +88,20 @@ void ProgramFaultHandler(FaultCode code) {
 
 void NoteFaultCause(const char* cause) { faultCause = cause; }
 
-void WriteInterruptedFatalFault() {
-  if (fatalFault == fault::kNone) return;
-  WriteFaultInWords(fatalFault);
-  fatalFault = fault::kNone;
+void ConsoleDeviceFault() {
+  const int error = errno;  // of the failed write
+  // The console failed under a signal that ends the program (a terminal that
+  // hung up, say): the end is the signal's.
+  if (const int signal = PendingEndSignal()) EndBySignal(signal);
+  // A terminal that takes no more because it has hung up, where the signal
+  // of that was ignored (nohup).
+  ConsoleOut* console = ProgramConsole();
+  if (error == EIO && console != nullptr && console->IsTerminal()) EndByHangUp();
+  if (fatalFault != fault::kNone) WriteFaultInWords(fatalFault);
+  static constexpr char kLine[] = "Fatal error  57 \r\n";
+  WriteStandardStream(kStandardError, kLine, sizeof kLine - 1);
+  RestoreTerminal();
+  std::_Exit(kExitFatal);
 }
 
 }  // namespace velta

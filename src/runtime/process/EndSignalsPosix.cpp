@@ -1,5 +1,3 @@
-#include "runtime/process/EndSignals.h"
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,6 +5,11 @@
 #include <cerrno>
 #include <csignal>
 
+#include "runtime/console/Hold.h"
+#include "runtime/console/InputEvents.h"
+#include "runtime/console/ProgramInput.h"
+#include "runtime/console/Terminal.h"
+#include "runtime/process/EndSignals.h"
 #include "runtime/process/ProgramEnd.h"
 
 namespace velta {
@@ -30,12 +33,10 @@ constexpr int kEndSignals[] = {
 #endif
 };
 
-// Shared with the signal handler.
-volatile std::sig_atomic_t endSignal = 0;  // the terminating signal that waits or acts
-volatile std::sig_atomic_t holdDepth = 0;  // EndSignalHolds in force
-volatile std::sig_atomic_t holdEvery = 0;  // every signal waits for the holds' end
-volatile std::sig_atomic_t readingLine = 0;
-volatile std::sig_atomic_t breakRequested = 0;
+// Shared with the signal handler: the terminating signal that waits or acts,
+// and whether every later one waits for the hold's end too.
+volatile std::sig_atomic_t endSignal = 0;
+volatile std::sig_atomic_t holdEvery = 0;
 bool hangUpIgnored = false;  // SIGHUP ignored at the start
 
 [[noreturn]] void RaiseByDefault(int signal) {
@@ -53,14 +54,14 @@ bool hangUpIgnored = false;  // SIGHUP ignored at the start
 
 void HandleEndSignal(int signal) {
   const int savedErrno = errno;
-  if (signal == SIGINT && readingLine != 0) {
+  if (signal == SIGINT && ReadingLineNow()) {
     // The interrupted read returns and the reader ends the line with a Break.
-    breakRequested = 1;
+    RequestBreak();
     return;
   }
   if (endSignal != 0) {
     // A hold around work that always finishes keeps every later one waiting.
-    if (holdEvery != 0 && holdDepth != 0) {
+    if (holdEvery != 0 && HoldInForce()) {
       errno = savedErrno;
       return;
     }
@@ -69,14 +70,25 @@ void HandleEndSignal(int signal) {
     RaiseByDefault(signal);
   }
   endSignal = signal;
-  // Otherwise the busy section or the hold acts on it when it ends.
-  if (holdDepth == 0 && !ProgramConsoleBusy()) EndBySignal(signal);
+  // Otherwise the outermost HoldSection acts on it when it ends.
+  if (!DeferToHoldEnd()) EndBySignal(signal);
   errno = savedErrno;
 }
+
+void ActOnPendingEndSignal() {
+  if (endSignal != 0 && !HoldInForce()) EndBySignal(endSignal);
+}
+
+// The quit key ends the program as the quit signal ends it, unless that is
+// ignored.
+void QuitByKey() { ::kill(0, SIGQUIT); }
 
 }  // namespace
 
 void InstallEndSignalHandlers() {
+  AddHoldReleaseHook(ActOnPendingEndSignal);
+  SetQuitHook(QuitByKey);
+  SetHangUpHook(EndByHangUp);
   struct sigaction action {};
   action.sa_handler = HandleEndSignal;
   ::sigemptyset(&action.sa_mask);
@@ -96,7 +108,7 @@ void InstallEndSignalHandlers() {
 }
 
 // Everything here is safe in a signal handler: sigprocmask, tcsetattr, write
-// and raise. It runs only where the console's buffer is not being changed.
+// and raise. It runs only where no HoldSection is in force.
 void EndBySignal(int signal) {
   if (endSignal == 0) endSignal = signal;
   // From a handler the terminating signals are blocked: let them in, so that a
@@ -108,8 +120,13 @@ void EndBySignal(int signal) {
   ::sigaddset(&mask, SIGPIPE);
   ::sigprocmask(SIG_SETMASK, &mask, nullptr);
   // At the prompt, or right after its "*Break*", the line is still open.
-  GiveTerminalBack(readingLine != 0 || breakRequested != 0);
+  GiveTerminalBack(ReadingLineNow() || BreakRequested());
   RaiseByDefault(signal);
+}
+
+void HoldEverySignal(bool on) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  holdEvery = on ? 1 : 0;
 }
 
 void EndByHangUp() {
@@ -119,33 +136,8 @@ void EndByHangUp() {
 
 int PendingEndSignal() { return endSignal; }
 
-void ActOnPendingEndSignal() {
-  if (endSignal != 0 && holdDepth == 0 && !ProgramConsoleBusy()) EndBySignal(endSignal);
+void EndIfBreakCameAsSignal() {
+  if (BreakRequested()) EndBySignal(SIGINT);
 }
-
-EndSignalHold::EndSignalHold() {
-  holdDepth = holdDepth + 1;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
-EndSignalHold::~EndSignalHold() {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  holdDepth = holdDepth - 1;
-  ActOnPendingEndSignal();
-}
-
-void HoldEverySignal(bool on) {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  holdEvery = on ? 1 : 0;
-}
-
-ReadingLine::ReadingLine() {
-  breakRequested = 0;
-  readingLine = 1;
-}
-
-ReadingLine::~ReadingLine() { readingLine = 0; }
-
-bool BreakRequested() { return breakRequested != 0; }
 
 }  // namespace velta

@@ -21,7 +21,7 @@
 #include <thread>
 #include <tuple>
 
-#include "../program/ChildProcess.h"
+#include "ChildProcess.h"
 #include "PtyChild.h"
 #include "TestSupport.h"
 #include "results/ReportFile.h"
