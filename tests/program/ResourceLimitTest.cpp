@@ -23,12 +23,19 @@ constexpr rlim_t kFileSizeLimit = 1024;
 
 // The limit as a shell's ulimit -f sets it, with SIGXFSZ at its default action
 // (which ends the process) unless the program changes that itself.
-void LimitFileSize() {
-  const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+void LimitFileSize(rlim_t size = kFileSizeLimit) {
+  const rlimit limit{size, size};
   setrlimit(RLIMIT_FSIZE, &limit);
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   signal(SIGXFSZ, SIG_DFL);
+}
+
+// Standard output a file of its own, created afresh.
+void OutputTo(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
 }
 
 TEST(FileSizeLimit, ReportGrownPastItIsDiskFull) {
@@ -56,9 +63,7 @@ TEST(FileSizeLimit, ConsoleFileGrownPastItIsADeviceError) {
   const ChildResult run = RunChild(
       [&] {
         if (chdir(dir.Path().c_str()) != 0) _exit(126);
-        const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, STDOUT_FILENO);
-        close(fd);
+        OutputTo(outPath);
         LimitFileSize();
         ExecProgram(VELTA_BINARY);
       },
@@ -82,12 +87,8 @@ TEST(FileSizeLimit, ReportAndThenTheConsoleFileGrownPastIt) {
   const ChildResult run = RunChild(
       [&] {
         if (chdir(dir.Path().c_str()) != 0) _exit(126);
-        const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, STDOUT_FILENO);
-        close(fd);
-        const rlimit limit{echo.size(), echo.size()};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        signal(SIGXFSZ, SIG_DFL);
+        OutputTo(outPath);
+        LimitFileSize(echo.size());
         ExecProgram(VELTA_BINARY);
       },
       WithInput("8192\n"));
