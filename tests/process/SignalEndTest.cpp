@@ -429,22 +429,29 @@ TEST(EndBySignal, FlushIntoAGoneReaderLeavesTheEndToTheSignal) {
 // the terminal its mode back. The terminal is not read while the line editor
 // redraws the line (Ctrl-L) far more often than the terminal holds.
 TEST(SecondSignal, GivesTheTerminalBackWhenItCutsTheWaitShort) {
-  TempDir dir;
-  PtyRun run(dir.Path());
-  ASSERT_TRUE(run.WaitForOutput(kPrompt));
-  run.Type(std::string(200, '1'));
-  ASSERT_TRUE(run.WaitForOutput(std::string(200, '1')));
-  run.Type(std::string(400, '\x0c'));
-  // Asleep once the keys are taken and again after a while: then in the write.
-  ASSERT_TRUE(run.WaitUntilBlocked());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_TRUE(run.WaitUntilBlocked());
-  run.Signal(SIGTERM);
-  ASSERT_TRUE(run.WaitUntilBlocked()) << "the first signal waits for the terminal";
-  run.Signal(SIGTERM);
-  ASSERT_TRUE(run.WaitForExit());
-  EXPECT_EQ(run.TermSignal(), SIGTERM);
-  EXPECT_TRUE(run.ModeGivenBack());
+  // Where the redraws were all taken before the terminal filled up, the first
+  // signal ends the program at once and the case is tried afresh.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    TempDir dir;
+    PtyRun run(dir.Path());
+    ASSERT_TRUE(run.WaitForOutput(kPrompt));
+    run.Type(std::string(250, '1'));
+    ASSERT_TRUE(run.WaitForOutput(std::string(250, '1')));
+    // About 300 KB of redraws, several times what a terminal holds.
+    run.Type(std::string(1000, '\x0c'));
+    // Asleep once the keys are taken and again after a while: then in the write.
+    ASSERT_TRUE(run.WaitUntilBlocked());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(run.WaitUntilBlocked());
+    run.Signal(SIGTERM);
+    if (!run.WaitUntilBlocked()) continue;  // not held: the terminal was not full
+    run.Signal(SIGTERM);
+    ASSERT_TRUE(run.WaitForExit());
+    EXPECT_EQ(run.TermSignal(), SIGTERM);
+    EXPECT_TRUE(run.ModeGivenBack());
+    return;
+  }
+  FAIL() << "the first signal never waited for the stalled terminal";
 }
 
 // A signal ignored when the program starts (nohup, a shell's trap '' SIG)

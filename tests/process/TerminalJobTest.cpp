@@ -166,9 +166,11 @@ TEST(Suspend, DiscardedStopKeepsRawModeAndTheBreakKey) {
   PtyChild child(PtyChild::Program(), kTerm, dir.Path());
   ASSERT_TRUE(child.WaitForOutput(kPromptEnd));
   child.Type("12\x1a");
+  // The terminal given back for the stop, then taken again when none came.
+  ASSERT_TRUE(child.WaitForOutput("12\x1b[0m"));
+  EXPECT_TRUE(WaitForRawMode(child));
   child.Type("3");
-  ASSERT_TRUE(child.WaitForOutput("3"));  // after the attributes given back and taken again
-  EXPECT_TRUE(IsRaw(child.Mode()));
+  ASSERT_TRUE(child.WaitForOutput("3"));
   child.Type("\x03");
   ASSERT_TRUE(child.WaitForOutput("Hit any key to return to system"));
   for (int attempt = 0; attempt < 50 && child.Running(); ++attempt) {
