@@ -10,6 +10,7 @@
 
 #include "eval/ExpressionScanner.h"
 #include "runtime/console/StandardStreams.h"
+#include "runtime/numeric/DoubleFields.h"
 
 namespace {
 
@@ -51,10 +52,9 @@ void Answer(velta::Evaluator& ev, std::string_view text, bool tooLong, Output& o
     return;
   }
   velta::Evaluate(ev, nullptr, {});
-  std::uint64_t bits;
-  std::memcpy(&bits, &ev.value, sizeof bits);
   char line[48];
-  const int n = std::snprintf(line, sizeof line, "%016llx %d\n", static_cast<unsigned long long>(bits),
+  const int n = std::snprintf(line, sizeof line, "%016llx %d\n",
+                              static_cast<unsigned long long>(velta::BitsOf(ev.value)),
                               static_cast<int>(ev.evalError));
   out.Put({line, static_cast<std::size_t>(n)});
 }

@@ -1,6 +1,5 @@
 #include "eval/ExpressionParser.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -18,12 +17,20 @@ inline char CurrentOperator(const Evaluator& ev) { return *ev.tokenText; }
 
 enum class Function { None, Not, Sqr, Fct };
 
-// A word of three letters as one number, so that a name is told in one step.
+// A word of three letters as one number, so that a name is told in one step:
+// four bytes as the machine holds them, read the same way as the text's own
+// bytes below, so that they compare alike on either byte order.
+struct FourBytes {
+  unsigned char bytes[4];
+};
 constexpr std::uint32_t WordKey(char a, char b, char c) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16;
+  return __builtin_bit_cast(std::uint32_t,
+                            FourBytes{{static_cast<unsigned char>(a), static_cast<unsigned char>(b),
+                                       static_cast<unsigned char>(c), 0}});
 }
+// Selects the first three of the four bytes.
+constexpr std::uint32_t kFirstThreeBytes =
+    __builtin_bit_cast(std::uint32_t, FourBytes{{0xFF, 0xFF, 0xFF, 0}});
 
 // The current token is a word: its text is a name of three letters when the
 // fourth byte ends the word.
@@ -32,8 +39,7 @@ Function FunctionOf(const Evaluator& ev) {
   if (scanner::ClassOf(word[3]) != scanner::kOperatorChar) return Function::None;
   std::uint32_t bytes;  // the four bytes from the word's first, the sentinel at the most
   std::memcpy(&bytes, word, sizeof bytes);
-  static_assert(std::endian::native == std::endian::little, "WordKey puts the first letter lowest");
-  switch (bytes & 0xFFFFFF) {
+  switch (bytes & kFirstThreeBytes) {
     case WordKey('N', 'O', 'T'):
       return Function::Not;
     case WordKey('S', 'Q', 'R'):

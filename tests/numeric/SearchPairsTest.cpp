@@ -35,6 +35,29 @@ std::vector<std::pair<double, double>> SearchPairs() {
 // The previous build's route, as it was: whole exponents exactly in integers,
 // everything else from the x87 logarithm and power.
 
+// product = a * b, false where it passes 128 bits.
+bool MultiplyWithin128(u128 a, u128 b, u128& product) {
+  const u128 p = a * b;
+  if (a != 0 && p / a != b) return false;
+  product = p;
+  return true;
+}
+
+// p rounded once to the 64-bit significand, to nearest with ties to even, as
+// the conversion of a native 128-bit integer rounds it.
+long double ToLongDouble(u128 p) {
+  const int drop = BitLength(p) - 64;
+  if (drop <= 0) return static_cast<long double>(static_cast<std::uint64_t>(p));
+  const u128 unit = u128{1} << drop;
+  const u128 rest = p & (unit - 1);
+  u128 kept = p >> drop;
+  if (rest > unit / 2 || (rest == unit / 2 && (kept & 1) != 0)) ++kept;
+  // A carry to 2^64 leaves kept at 2^64 >> 1 with one more doubling.
+  if (BitLength(kept) > 64)
+    return std::ldexp(static_cast<long double>(static_cast<std::uint64_t>(kept >> 1)), drop + 1);
+  return std::ldexp(static_cast<long double>(static_cast<std::uint64_t>(kept)), drop);
+}
+
 bool X87WholePower(double b, double y, bool negate, long double& result) {
   const double k = std::fabs(y);
   if (k > 64 || std::floor(y) != y) return false;
@@ -53,8 +76,8 @@ bool X87WholePower(double b, double y, bool negate, long double& result) {
   u128 p = 1;
   u128 square = m;
   for (int rest = n; rest != 0; rest >>= 1) {
-    if ((rest & 1) != 0 && __builtin_mul_overflow(p, square, &p)) return false;
-    if (rest > 1 && __builtin_mul_overflow(square, square, &square)) return false;
+    if ((rest & 1) != 0 && !MultiplyWithin128(p, square, p)) return false;
+    if (rest > 1 && !MultiplyWithin128(square, square, square)) return false;
   }
   const auto high = static_cast<std::uint64_t>(p >> 64);
   if (high != 0 && y < 0) return false;
@@ -63,7 +86,7 @@ bool X87WholePower(double b, double y, bool negate, long double& result) {
   const int exponent = e * n;
   const int topBit = bitLength - 1 + exponent;
   if (topBit > 16000 || topBit < -16000) return false;
-  long double r = std::ldexp(static_cast<long double>(p), exponent);
+  long double r = std::ldexp(ToLongDouble(p), exponent);
   if (y < 0) r = 1.0L / r;
   result = negate ? -r : r;
   return true;

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 namespace velta::test {
 
@@ -40,16 +43,39 @@ ProcessResult RunProcess(const std::string& program, const std::string& input,
                          const std::string& workDir, const std::vector<std::string>& env) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
-    for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
-    ExecProgram(program.c_str());
+  // Spawned rather than forked: a forked child of a 32-bit guest never gets
+  // to its exec under some versions of qemu-user, a spawned one does.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+    posix_spawn_file_actions_addclose(&actions, fd);
+  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+  // The environment with the given entries in place of any of the same name.
+  std::vector<char*> environment;
+  for (const std::string& entry : env) environment.push_back(const_cast<char*>(entry.c_str()));
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view existing(*e);
+    bool replaced = false;
+    for (const std::string& entry : env) {
+      const std::size_t nameEnd = entry.find('=');
+      if (existing.substr(0, nameEnd + 1) == std::string_view(entry).substr(0, nameEnd + 1))
+        replaced = true;
+    }
+    if (!replaced) environment.push_back(*e);
   }
+  environment.push_back(nullptr);
+  std::vector<const char*> arguments(kEmulator, kEmulator + kEmulatorCount);
+  arguments.push_back(program.c_str());
+  arguments.push_back(nullptr);
+  // posix_spawnp looks the emulator up on PATH and takes the program's own path as it is.
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, arguments[0], &actions, nullptr,
+                                   const_cast<char* const*>(arguments.data()), environment.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("posix_spawnp " + program);
   close(in[0]);
   close(out[1]);
   close(err[1]);

@@ -220,7 +220,7 @@ Verdict PowerMagnitude(double b, double y, Extended& magnitude) {
         bool perfect = true;
         for (int k = -low; k > 0 && perfect; --k) {
           Wide remainder = 0;
-          r = IntegerSquareRoot(r, remainder);
+          r = IntegerSquareRoot(static_cast<Wide>(r), remainder);
           perfect = remainder == 0;
         }
         if (perfect && WholePower(r, e / (1 << -low), static_cast<int>(a), yp.negative, magnitude)) {
