@@ -10,8 +10,27 @@
 
 #include "eval/ExpressionScanner.h"
 #include "runtime/console/StandardStreams.h"
+#include "runtime/process/CommandLine.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "Usage: velta-eval [--help | --version]\n"
+    "\n"
+    "Reads evaluation texts from standard input, one per line, evaluates each exactly\n"
+    "as the velta search does, and writes one line for each to standard output: the\n"
+    "value's 64-bit IEEE pattern in 16 lower-case hex digits, a blank and the error\n"
+    "flag (\"fatal 14\" for a text longer than 1,024 bytes). Each answer is written\n"
+    "out before the probe waits for more input.\n"
+    "\n"
+    "  --help     write this text and exit\n"
+    "  --version  write the version and exit\n"
+    "\n"
+    "Exit status: 0 when every text was answered; 1 when the input could not be read\n"
+    "or the answers could not be written, said on standard error; 2 for an unknown\n"
+    "argument.\n"
+    "\n"
+    "The manual page tells all of it: man velta-eval\n";
 
 [[noreturn]] void Fail(int error) {
   char line[160];
@@ -61,7 +80,8 @@ void Answer(velta::Evaluator& ev, std::string_view text, bool tooLong, Output& o
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  velta::TakeCommandLine(argc, argv, {"velta-eval", VELTA_VERSION, kUsage});
   static velta::Evaluator ev;
   static Output out;
   static char input[1 << 16];

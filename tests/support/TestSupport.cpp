@@ -16,12 +16,13 @@ constexpr const char* kEmulator[] = {VELTA_EMULATOR_ARGUMENTS nullptr};
 constexpr std::size_t kEmulatorCount = sizeof kEmulator / sizeof kEmulator[0] - 1;
 }  // namespace
 
-void ExecProgram(const char* program) {
+void ExecProgram(const char* program, const char* argument) {
   // Fixed storage: this runs in a freshly forked child.
-  const char* arguments[kEmulatorCount + 2];
+  const char* arguments[kEmulatorCount + 3];
   for (std::size_t i = 0; i < kEmulatorCount; ++i) arguments[i] = kEmulator[i];
   arguments[kEmulatorCount] = program;
-  arguments[kEmulatorCount + 1] = nullptr;
+  arguments[kEmulatorCount + 1] = argument;
+  arguments[kEmulatorCount + 2] = nullptr;
   // execvp looks the emulator up on PATH and takes the program's own path as it is.
   execvp(arguments[0], const_cast<char* const*>(arguments));
   _exit(127);
@@ -37,7 +38,13 @@ std::string WithoutEmulatorReport(std::string output) {
 }
 
 ProcessResult RunProcess(const std::string& program, const std::string& input,
-                         const std::string& workDir, const std::vector<std::string>& env) {
+                         const std::string& workDir, const std::vector<std::string>& env,
+                         const std::vector<std::string>& arguments) {
+  // Built before the fork, so that the child only reads them.
+  std::vector<const char*> argv(kEmulator, kEmulator + kEmulatorCount);
+  argv.push_back(program.c_str());
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
@@ -48,7 +55,8 @@ ProcessResult RunProcess(const std::string& program, const std::string& input,
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
     for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
-    ExecProgram(program.c_str());
+    execvp(argv[0], const_cast<char* const*>(argv.data()));
+    _exit(127);
   }
   close(in[0]);
   close(out[1]);
