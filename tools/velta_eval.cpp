@@ -32,10 +32,10 @@ constexpr char kUsage[] =
     "\n"
     "The manual page tells all of it: man velta-eval\n";
 
-[[noreturn]] void Fail(int error) {
+// Says what failed in one line on standard error; the run has failed.
+[[noreturn]] void Fail(const char* what, int error) {
   char line[160];
-  const int n = std::snprintf(line, sizeof line, "velta-eval: cannot write the answers: %s\n",
-                              std::strerror(error));
+  const int n = std::snprintf(line, sizeof line, "velta-eval: %s: %s\n", what, std::strerror(error));
   const std::size_t size = n < 0                                       ? 0
                            : static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n)
                                                                        : sizeof line - 1;
@@ -54,7 +54,7 @@ class Output {
   // exit status 1.
   void Flush() {
     if (!velta::WriteStandardStream(velta::kStandardOutput, buffer_, used_)) {
-      Fail(errno != 0 ? errno : EIO);
+      Fail("cannot write the answers", errno != 0 ? errno : EIO);
     }
     used_ = 0;
   }
@@ -91,9 +91,18 @@ int main(int argc, char** argv) {
   bool tooLong = false;
   bool pending = false;
   for (;;) {
+    // The answers so far go out before a read that would wait, so that a
+    // terminal or a coprocess has each one as soon as its line is in; input
+    // that is all there, a file say, is answered in large writes.
+    if (velta::StandardStreamWouldWait(velta::kStandardInput)) out.Flush();
     const std::ptrdiff_t got = velta::ReadStandardStream(velta::kStandardInput, input, sizeof input);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got < 0) {
+      const int error = errno != 0 ? errno : EIO;
+      out.Flush();
+      Fail("cannot read the texts", error);
+    }
+    if (got == 0) break;
     for (std::ptrdiff_t i = 0; i < got; ++i) {
       const char c = input[i];
       if (c == '\n') {

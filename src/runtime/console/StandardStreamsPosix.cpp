@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,15 @@ namespace velta {
 
 std::ptrdiff_t ReadStandardStream(int stream, char* buffer, std::size_t size) {
   return ::read(stream, buffer, size);
+}
+
+bool StandardStreamWouldWait(int stream) {
+  pollfd ready{stream, POLLIN, 0};
+  int n;
+  do {
+    n = ::poll(&ready, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n == 0;
 }
 
 bool WriteStandardStream(int stream, const char* data, std::size_t size) {

@@ -12,14 +12,14 @@
 
 #include "runtime/console/ConsoleCallsWindows.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/process/EndSignals.h"
 #include "runtime/console/KeyEvents.h"
 #include "runtime/console/LineEditor.h"
 #include "runtime/console/LineInput.h"
-#include "runtime/process/ProgramEnd.h"
 #include "runtime/console/StandardStreams.h"
-#include "runtime/process/StopSignals.h"
 #include "runtime/console/Terminal.h"
+#include "runtime/process/EndSignals.h"
+#include "runtime/process/ProgramEnd.h"
+#include "runtime/process/StopSignals.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
@@ -368,6 +368,22 @@ std::ptrdiff_t ReadStandardStream(int stream, char* buffer, std::size_t size) {
     default:
       errno = EIO;
       return -1;
+  }
+}
+
+bool StandardStreamWouldWait(int stream) {
+  const HANDLE handle = StreamHandle(stream);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  switch (::GetFileType(handle)) {
+    case FILE_TYPE_PIPE: {
+      // A pipe whose writer has gone fails to peek: its read ends at once.
+      DWORD available = 0;
+      return ::PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) && available == 0;
+    }
+    case FILE_TYPE_CHAR:
+      return IsConsole(handle);
+    default:
+      return false;
   }
 }
 
