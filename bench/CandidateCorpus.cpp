@@ -1,10 +1,28 @@
 #include "CandidateCorpus.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "eval/ExpressionScanner.h"
 
 namespace velta::bench {
+
+namespace {
+
+// A fault at the outermost level is skipped and leaves no trace in the
+// evaluator; the same text inside a group computes the same steps, and there
+// the first fault is captured into evalError.
+bool FaultsInGroup(Evaluator& ev, std::string_view eval) {
+  std::string group;
+  group.reserve(eval.size() + 2);
+  group.append(1, '(').append(eval).append(1, ')');
+  ev.SetEvalText(group);
+  Evaluate(ev, nullptr, {});
+  return ev.evalError != 0;
+}
+
+}  // namespace
 
 const CandidateCorpus& CandidateCorpus::Get() {
   static const CandidateCorpus corpus;
@@ -36,12 +54,10 @@ CandidateCorpus::CandidateCorpus() {
       evalStart_.push_back(static_cast<std::uint32_t>(evalBytes_.size()));
       displayStart_.push_back(static_cast<std::uint32_t>(displayBytes_.size()));
 
-      const double skippedBefore = ev->skippedFaultCount;
       ev->SetEvalText(eval);
       Evaluate(*ev, nullptr, displayText.View());
-      const Outcome outcome = ev->evalError != 0                       ? Outcome::Captured
-                              : ev->skippedFaultCount != skippedBefore ? Outcome::SkippedOutermost
-                                                                       : Outcome::NoFault;
+      Outcome outcome = ev->evalError != 0 ? Outcome::Captured : Outcome::NoFault;
+      if (outcome == Outcome::NoFault && FaultsInGroup(*ev, eval)) outcome = Outcome::SkippedOutermost;
       byOutcome_[static_cast<std::size_t>(outcome)].push_back(
           static_cast<std::uint32_t>(outcomes_.size()));
       outcomes_.push_back(outcome);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "NumericSupport.h"
 #include "runtime/numeric/Numeric.h"
 
 namespace velta::bench {

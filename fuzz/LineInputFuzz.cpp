@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/console/ConsoleOut.h"
 #include "runtime/FaultCodes.h"
+#include "runtime/console/ConsoleOut.h"
 #include "runtime/console/LineInput.h"
 #include "runtime/numeric/Numeric.h"
 

@@ -70,11 +70,10 @@ Function FunctionOf(const Evaluator& ev) {
 // ParsePrimary is running: the program handler skips the faulting step, and v
 // keeps its value.
 template <bool kOutermost>
-[[gnu::always_inline]] inline FaultCode ApplyOperator(Evaluator& ev, char op, double& v, double r) {
+[[gnu::always_inline]] inline FaultCode ApplyOperator(char op, double& v, double r) {
   const FaultCode f = Compute(op, v, r, v);
   if (f == fault::kNone || !kOutermost) return f;
   ProgramFaultHandler(f);
-  ev.skippedFaultCount += 1;
   return fault::kNone;
 }
 
@@ -273,7 +272,7 @@ template <bool kOutermost>
   while (CurrentOperator(ev) == '^') {
     NextTokenPastOperator(ev);
     ParseUnary(ev, right);
-    if (const FaultCode f = ApplyOperator<kOutermost>(ev, '^', v, right)) return f;
+    if (const FaultCode f = ApplyOperator<kOutermost>('^', v, right)) return f;
   }
   return fault::kNone;
 }
@@ -286,7 +285,7 @@ template <bool kOutermost>
   for (char op = CurrentOperator(ev); op == '*' || op == '/'; op = CurrentOperator(ev)) {
     NextTokenPastOperator(ev);
     if (const FaultCode f = ParsePower<kOutermost>(ev, right)) return f;
-    if (const FaultCode f = ApplyOperator<kOutermost>(ev, op, v, right)) return f;
+    if (const FaultCode f = ApplyOperator<kOutermost>(op, v, right)) return f;
   }
   return fault::kNone;
 }
@@ -301,7 +300,7 @@ FaultCode ParseExpression(Evaluator& ev, double& v) {
   for (char op = CurrentOperator(ev); op == '+' || op == '-'; op = CurrentOperator(ev)) {
     NextTokenPastOperator(ev);
     if (const FaultCode f = ParseTerm<kOutermost>(ev, right)) return f;
-    if (const FaultCode f = ApplyOperator<kOutermost>(ev, op, v, right)) return f;
+    if (const FaultCode f = ApplyOperator<kOutermost>(op, v, right)) return f;
   }
   return fault::kNone;
 }

@@ -27,9 +27,6 @@ struct Evaluator {
   std::int16_t evalError = 0;
   double calculationCount = 0;
   double value = 0;  // the value of the last evaluation
-  // Faults skipped at the outermost level over the run; a statistic for the
-  // benchmarks, never read by the search.
-  double skippedFaultCount = 0;
 
   // Copies a text into evalText and makes its first token current; false when
   // it is longer than the store holds. A text written into evalText directly is

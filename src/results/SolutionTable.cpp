@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/numeric/Numeric.h"
+#include "runtime/numeric/Conversions.h"
 
 namespace velta {
 

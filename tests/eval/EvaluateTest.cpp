@@ -1,23 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "NumericSupport.h"
 #include "eval/ExpressionScanner.h"
+#include "runtime/numeric/DoubleFields.h"
 
 namespace velta {
 namespace {
 
-std::string Hex(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%016llx (%.17g)",
-                static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(v)), v);
-  return text;
-}
+using test::Hex;
 
 struct Outcome {
   double value;
@@ -55,7 +51,7 @@ void ExpectOutcomes(const Case* begin, const Case* end) {
   }
 }
 
-const double kSqrt2 = std::bit_cast<double>(0x3FF6A09E667F3BCDULL);
+const double kSqrt2 = DoubleOfBits(0x3FF6A09E667F3BCDULL);
 
 // Texts as the candidate generator builds them.
 TEST(EvaluateTest, CandidateTexts) {

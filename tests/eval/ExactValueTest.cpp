@@ -6,7 +6,6 @@
 // runs them.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 
 #include "ExtendedReference.h"
 #include "eval/ExpressionScanner.h"
+#include "runtime/numeric/DoubleFields.h"
 
 namespace velta {
 namespace {
@@ -119,7 +119,7 @@ Outcome Factorial(int n) {
   for (int k = 1; k <= n; ++k) {
     const Outcome step = reference::RoundTwice(reference::ExactProduct(product, k));
     if (step.fault != fault::kNone) return step;
-    product = std::bit_cast<double>(step.bits);
+    product = DoubleOfBits(step.bits);
   }
   return reference::Stored(fault::kNone, product);
 }

@@ -30,7 +30,7 @@ void ExpectSameOutcome(double x, double y) {
   const Outcome general = Stored(PowerByGeneralMethod, x, y);
   ASSERT_EQ(exact.fault, general.fault) << x << " ^ " << y;
   if (exact.fault != fault::kNone) return;
-  EXPECT_EQ(std::memcmp(&exact.stored, &general.stored, sizeof(double)), 0)
+  EXPECT_EQ(BitsOf(exact.stored), BitsOf(general.stored))
       << x << " ^ " << y << ": " << exact.stored << " vs " << general.stored;
 }
 

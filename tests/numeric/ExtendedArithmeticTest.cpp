@@ -336,7 +336,7 @@ TEST(ExtendedBoundary, OverflowEdges) {
 // Random pairs across the range against the x87 format (elsewhere against the
 // integer reference), many more than the default tests can afford: run it on
 // purpose with
-//   runtime_tests --gtest_also_run_disabled_tests --gtest_filter='*RandomPairs*'
+//   numeric_tests --gtest_also_run_disabled_tests --gtest_filter='*RandomPairs*'
 // VELTA_RANDOM_PAIRS sets how many pairs (default 50 million).
 TEST(ExtendedLongRun, DISABLED_RandomPairs) {
   const bool x87 = HasX87Format();

@@ -44,9 +44,7 @@ TEST(NumeralRounding, HardCasesReadToTheNearestDouble) {
   for (const HardNumeral& c : cases) {
     double value = 0;
     ASSERT_EQ(ReadNumeral(c.text.data(), c.text.size(), value), fault::kNone) << c.name;
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    EXPECT_EQ(bits, c.bits) << c.name << ": " << c.text;
+    EXPECT_EQ(BitsOf(value), c.bits) << c.name << ": " << c.text;
   }
   double value = 0;
   const std::string past = "1.7976931348623159E308";

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -15,17 +14,9 @@
 namespace velta {
 namespace {
 
-using reference::BitLength;
-using reference::u128;
-
-// A double as its bit pattern and its value, so that a failure shows both and
-// -0 differs from +0.
-std::string Hex(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%016llx (%.17g)",
-                static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(v)), v);
-  return text;
-}
+using test::BitLength;
+using test::Hex;
+using test::u128;
 
 // x ^ y as ApplyOperator stores it: the power, then the store into a double.
 FaultCode PowerStored(double x, double y, double& out) {
@@ -101,8 +92,7 @@ struct DoubleRounding {
 };
 
 DoubleRounding RoundBothWays(const reference::Exact& x) {
-  return {std::bit_cast<double>(reference::RoundOnce(x).bits),
-          std::bit_cast<double>(reference::RoundTwice(x).bits)};
+  return {DoubleOfBits(reference::RoundOnce(x).bits), DoubleOfBits(reference::RoundTwice(x).bits)};
 }
 
 // Each operator has operands whose exact result rounds differently once than

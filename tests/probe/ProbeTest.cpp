@@ -14,15 +14,15 @@
 
 #include "TestSupport.h"
 #include "eval/ExpressionScanner.h"
+#include "runtime/numeric/DoubleFields.h"
 
 namespace velta::test {
 namespace {
 
 std::string Answer(double value, int evalError) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
   char line[48];
-  std::snprintf(line, sizeof line, "%016llx %d\n", static_cast<unsigned long long>(bits), evalError);
+  std::snprintf(line, sizeof line, "%016llx %d\n", static_cast<unsigned long long>(BitsOf(value)),
+                evalError);
   return line;
 }
 

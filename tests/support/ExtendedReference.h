@@ -4,7 +4,6 @@
 // to a 64-bit significand and then to double. On x86-64 the x87 format, which
 // computes each of these operations exactly so, serves as a second oracle.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,18 +11,14 @@
 #include <string>
 #include <utility>
 
+#include "NumericSupport.h"
 #include "runtime/FaultCodes.h"
 #include "runtime/numeric/Numeric.h"
 
 namespace velta::reference {
 
-__extension__ typedef unsigned __int128 u128;
-
-inline int BitLength(u128 m) {
-  int n = 0;
-  for (; m != 0; m >>= 1) ++n;
-  return n;
-}
+using test::BitLength;
+using test::u128;
 
 // A small deterministic generator for the tests' operand searches.
 struct Lcg {
@@ -58,7 +53,7 @@ struct Parts {
 };
 
 inline Parts PartsOf(double d) {
-  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const auto bits = BitsOf(d);
   Parts p{(bits >> 63) != 0, bits & ((1ULL << 52) - 1), -1074};
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
   if (biased != 0) {
@@ -155,13 +150,13 @@ inline std::string Describe(const Outcome& o) {
     std::snprintf(text, sizeof text, "fault %d", o.fault);
   } else {
     std::snprintf(text, sizeof text, "%016llx (%.17g)", static_cast<unsigned long long>(o.bits),
-                  std::bit_cast<double>(o.bits));
+                  DoubleOfBits(o.bits));
   }
   return text;
 }
 
 inline Outcome Stored(FaultCode fault, double value) {
-  return {fault, fault == fault::kNone ? std::bit_cast<std::uint64_t>(value) : 0};
+  return {fault, fault == fault::kNone ? BitsOf(value) : 0};
 }
 
 // To double: 53 significant bits, or down to the denormals' 2^-1074.
@@ -295,8 +290,8 @@ inline Outcome RunX87(Op op, double a, double b) {
 inline std::string Operands(Op op, double a, double b) {
   char text[120];
   std::snprintf(text, sizeof text, "%c %016llx (%a) %016llx (%a)", static_cast<char>(op),
-                static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(a)), a,
-                static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(b)), b);
+                static_cast<unsigned long long>(BitsOf(a)), a,
+                static_cast<unsigned long long>(BitsOf(b)), b);
   return text;
 }
 

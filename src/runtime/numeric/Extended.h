@@ -15,18 +15,14 @@
 // kept as a plain int.
 namespace velta {
 
-// The fields of a double's bit pattern, for the code that takes doubles apart
-// and puts them together.
-constexpr std::uint64_t kDoubleSign = 1ULL << 63;
-constexpr std::uint64_t kDoubleFraction = (1ULL << 52) - 1;
-constexpr std::uint64_t kDoubleLeadingBit = 1ULL << 52;  // implicit in a normal double
-constexpr int BiasedExponentOf(std::uint64_t bits) { return static_cast<int>((bits >> 52) & 0x7FF); }
-
 struct Extended {
   std::uint64_t significand = 0;  // bit 63 set, or 0 for a zero
   int exponent = 0;  // of the significand's lowest bit: value = significand * 2^exponent
   bool negative = false;
 };
+
+// 1 or -1.
+constexpr Extended ExtendedOne(bool negative) { return Extended{1ULL << 63, -63, negative}; }
 
 // A double widened exactly.
 Extended ToExtended(double d);
@@ -36,14 +32,6 @@ Extended ToExtended(double d);
 // When sticky is set the significand must hold at least 65 significant bits, so
 // that the bit that decides the rounding is among them.
 Extended RoundToExtended(bool negative, Wide significand, int exponent, bool sticky);
-
-// The exact sum, product, quotient (b != 0) and square root (v >= 0; the root
-// of -0 is -0) of doubles, each rounded once to the extended format. A zero sum
-// is +0 unless both operands are -0.
-Extended RoundedSum(double a, double b);
-Extended RoundedProduct(double a, double b);
-Extended RoundedQuotient(double a, double b);
-Extended RoundedSquareRoot(double v);
 
 // Rounds to double, to nearest with ties to even, into the double's subnormals
 // and down to a signed zero; past the double's range it is fault 6 and `out`

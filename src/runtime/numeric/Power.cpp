@@ -1,5 +1,7 @@
 // The power x ^ y: the exact value rounded once to the extended format, by
-// integer arithmetic alone, so that every machine gives the same bits.
+// integer arithmetic alone, so that every machine gives the same bits. This
+// file holds the entry point, the classification of its inputs and the exact
+// routes; GeneralPower.cpp holds the general method.
 //
 // Results that are exactly representable, or exactly halfway between two
 // extended numbers, come from exact routes: whole exponents by an integer
@@ -8,393 +10,22 @@
 // bits, and reciprocals longer than 64, are never exact nor halfway: they come
 // from 128-bit products truncated downwards, with a proven error bound, and
 // only where that bound reaches a rounding boundary from the general method.
-// Every other result is 2^(y * log2 b) evaluated in fixed point with a proven
-// error bound, first with 128 bits, then with 256 and 512 bits in the rare
-// cases where the value lies too close to a rounding boundary to decide. A value that is not exact
-// cannot lie on a boundary, so more precision settles it.
-#include <bit>
+// Every other result is 2^(y * log2 b) by the general method.
+#include "runtime/numeric/Power.h"
+
 #include <cmath>
 #include <cstdint>
 
+#include "runtime/numeric/Arithmetic.h"
+#include "runtime/numeric/Conversions.h"
+#include "runtime/numeric/DoubleFields.h"
 #include "runtime/numeric/Extended.h"
-#include "runtime/numeric/Numeric.h"
+#include "runtime/numeric/GeneralPower.h"
 #include "runtime/numeric/Wide128.h"
 
 namespace velta {
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Unsigned integers of N 64-bit limbs, lowest limb first. A fixed-point value
-// is such an integer times a power of two that the code keeps alongside.
-
-template <int N>
-struct Limbs {
-  std::uint64_t w[N] = {};
-};
-
-template <int N>
-int BitLength(const Limbs<N>& a) {
-  for (int i = N - 1; i >= 0; --i) {
-    if (a.w[i] != 0) return 64 * i + 64 - LeadingZeros64(a.w[i]);
-  }
-  return 0;
-}
-
-// floor(a / 2^s) in NOut limbs (higher bits are dropped), s >= 0.
-template <int NOut, int NIn>
-Limbs<NOut> ShiftRightTo(const Limbs<NIn>& a, int s) {
-  Limbs<NOut> r;
-  const int limb = s / 64;
-  const int bit = s % 64;
-  for (int i = 0; i < NOut; ++i) {
-    const int j = i + limb;
-    const std::uint64_t low = j < NIn ? a.w[j] : 0;
-    const std::uint64_t high = j + 1 < NIn ? a.w[j + 1] : 0;
-    r.w[i] = bit == 0 ? low : (low >> bit) | (high << (64 - bit));
-  }
-  return r;
-}
-
-// a * 2^s in NOut limbs (higher bits are dropped), s >= 0.
-template <int NOut, int NIn>
-Limbs<NOut> ShiftLeftTo(const Limbs<NIn>& a, int s) {
-  Limbs<NOut> r;
-  const int limb = s / 64;
-  const int bit = s % 64;
-  for (int i = 0; i < NOut; ++i) {
-    const int j = i - limb;
-    const std::uint64_t current = j >= 0 && j < NIn ? a.w[j] : 0;
-    const std::uint64_t below = j >= 1 && j - 1 < NIn ? a.w[j - 1] : 0;
-    r.w[i] = bit == 0 ? current : (current << bit) | (below >> (64 - bit));
-  }
-  return r;
-}
-
-template <int N, int M>
-Limbs<N + M> MultiplyLimbs(const Limbs<N>& a, const Limbs<M>& b) {
-  Limbs<N + M> r;
-  for (int i = 0; i < N; ++i) {
-    std::uint64_t carry = 0;
-    for (int j = 0; j < M; ++j) {
-      const Wide t = MultiplyFull(a.w[i], b.w[j]) + r.w[i + j] + carry;
-      r.w[i + j] = LowHalf(t);
-      carry = HighHalf(t);
-    }
-    r.w[i + M] = carry;
-  }
-  return r;
-}
-
-// floor(a * b / 2^s); the caller knows that it fits in N limbs.
-template <int N>
-Limbs<N> MultiplyShifted(const Limbs<N>& a, const Limbs<N>& b, int s) {
-  return ShiftRightTo<N>(MultiplyLimbs(a, b), s);
-}
-
-template <int N>
-Limbs<N> AddLimbs(const Limbs<N>& a, const Limbs<N>& b) {
-  Limbs<N> r;
-  std::uint64_t carry = 0;
-  for (int i = 0; i < N; ++i) {
-    const Wide t = static_cast<Wide>(a.w[i]) + b.w[i] + carry;
-    r.w[i] = LowHalf(t);
-    carry = HighHalf(t);
-  }
-  return r;
-}
-
-// a - b for a >= b.
-template <int N>
-Limbs<N> SubtractLimbs(const Limbs<N>& a, const Limbs<N>& b) {
-  Limbs<N> r;
-  std::uint64_t borrow = 0;
-  for (int i = 0; i < N; ++i) {
-    const std::uint64_t d = a.w[i] - b.w[i];
-    const std::uint64_t nextBorrow = (a.w[i] < b.w[i] || d < borrow) ? 1 : 0;
-    r.w[i] = d - borrow;
-    borrow = nextBorrow;
-  }
-  return r;
-}
-
-template <int N>
-int CompareLimbs(const Limbs<N>& a, const Limbs<N>& b) {
-  for (int i = N - 1; i >= 0; --i) {
-    if (a.w[i] != b.w[i]) return a.w[i] < b.w[i] ? -1 : 1;
-  }
-  return 0;
-}
-
-// 2^s in N limbs.
-template <int N>
-constexpr Limbs<N> PowerOfTwo(int s) {
-  Limbs<N> r;
-  r.w[s / 64] = 1ULL << (s % 64);
-  return r;
-}
-
-template <int N>
-constexpr Limbs<N> DivideBySmall(const Limbs<N>& a, std::uint64_t d) {
-  Limbs<N> q;
-  std::uint64_t rest = 0;
-  for (int i = N - 1; i >= 0; --i) {
-    const Wide current = MakeWide(rest, a.w[i]);
-    q.w[i] = static_cast<std::uint64_t>(current / d);
-    rest = static_cast<std::uint64_t>(current % d);
-  }
-  return q;
-}
-
-// ---------------------------------------------------------------------------
-// Constants, to 512 bits, rounded down: ln 2 * 2^512 and (2 / ln 2) * 2^510.
-constexpr std::uint64_t kLn2[8] = {0x27573b291169b825, 0xed2eae35c1382144, 0x559552fb4afa1b10,
-                                   0xe7b876206debac98, 0x8a0d175b8baafa2b, 0x40f343267298b62d,
-                                   0xc9e3b39803f2f6af, 0xb17217f7d1cf79ab};
-constexpr std::uint64_t kTwoOverLn2[8] = {0xc4bfaf0353df39b3, 0xea90b9e60c4a909f, 0x24d92f75c16be0b3,
-                                          0xde1c43f755176cd6, 0x8b25166cd1a13247, 0xeb577aa8dd695a58,
-                                          0xbe87fed0691d3e88, 0xb8aa3b295c17f0bb};
-
-// Terms of atanh(s) / s = sum of u^j / (2j + 1), u = s^2 below 2^-5.07: the
-// tail past j terms stays below 2^-5j, under the W + 4 bits kept.
-constexpr int AtanhTermCount(int bits) { return (bits + 4 + 4) / 5; }
-
-// Terms of exp(h) = sum of h^j / j!, h below 2^-8: the tail past j terms is
-// below 2 * 2^-8j / j!, and the sum of floor(log2 i) bounds log2 j! from below.
-constexpr int ExpTermCount(int bits) {
-  int j = 1;
-  int log2Factorial = 0;
-  while (8 * j + log2Factorial < bits + 5) {
-    ++j;
-    int log2j = 0;
-    for (int v = j; v > 1; v >>= 1) ++log2j;
-    log2Factorial += log2j;
-  }
-  return j;
-}
-
-// The series step halves the fraction eight times before it takes exp: the
-// terms above are reckoned for h = f * ln 2 / 2^8.
-constexpr int kExpHalvings = 8;
-
-template <int N>
-struct Tables {
-  static constexpr int kBits = 64 * N;
-  static constexpr int kAtanhTerms = AtanhTermCount(kBits);
-  static constexpr int kExpTerms = ExpTermCount(kBits);
-  Limbs<N> ln2;  // ln 2 * 2^W
-  Limbs<N> twoOverLn2;  // (2 / ln 2) * 2^(W-2)
-  Limbs<N> atanh[kAtanhTerms];  // 2^(W-1) / (2j + 1)
-  Limbs<N> exp[kExpTerms];  // 2^(W-1) / j!
-};
-
-template <int N>
-constexpr Tables<N> MakeTables() {
-  Tables<N> t;
-  for (int i = 0; i < N; ++i) {
-    t.ln2.w[i] = kLn2[8 - N + i];
-    t.twoOverLn2.w[i] = kTwoOverLn2[8 - N + i];
-  }
-  const Limbs<N> one = PowerOfTwo<N>(64 * N - 1);
-  for (int j = 0; j < Tables<N>::kAtanhTerms; ++j) t.atanh[j] = DivideBySmall(one, 2 * j + 1);
-  t.exp[0] = one;
-  for (int j = 1; j < Tables<N>::kExpTerms; ++j) t.exp[j] = DivideBySmall(t.exp[j - 1], j);
-  return t;
-}
-
-template <int N>
-constexpr Tables<N> kTables = MakeTables<N>();
-
-// ---------------------------------------------------------------------------
-// The general method at one precision.
-
-// b = baseSignificand * 2^(baseExponent - 52), with 2^52 <= baseSignificand < 2^53;
-// y = exponentSignificand * 2^exponentExponent.
-struct PowerInput {
-  std::uint64_t baseSignificand;
-  int baseExponent;
-  std::uint64_t exponentSignificand;
-  int exponentExponent;
-  bool exponentNegative;
-  bool powerOfTwo;  // b = 2^baseExponent: log2 b is exact
-};
-
-enum class Verdict : std::uint8_t { Value, Overflow, Zero, Undecided };
-
-// floor(sqrt(2) * 2^52): a larger significand is halved, so that the logarithm
-// is taken of a number within [1/sqrt 2, sqrt 2).
-constexpr std::uint64_t kSqrt2Significand = 0x16a09e667f3bccULL;
-
-// log2 b as lsig * 2^lexp with lsig's top bit set, and its sign. The relative
-// error stays below 2^-(W-14): s = (M-1)/(M+1) and u = s^2 are each within an
-// ulp, the Horner sum within 6 ulps of 2^-(W-1), the two products within an ulp
-// each, and with a whole part the fraction is cut at 2^-(W-12) of an |L| >= 1/2.
-template <int N>
-void Log2Of(const PowerInput& in, Limbs<N>& lsig, int& lexp, bool& negative) {
-  constexpr int W = 64 * N;
-  const Tables<N>& tables = kTables<N>;
-  int e = in.baseExponent;
-  Limbs<N> x;
-  if (in.powerOfTwo) {
-    negative = e < 0;
-    x.w[0] = static_cast<std::uint64_t>(e < 0 ? -e : e);
-    const int shift = W - BitLength(x);
-    lsig = ShiftLeftTo<N>(x, shift);
-    lexp = -shift;
-    return;
-  }
-  std::uint64_t pivot = 1ULL << 52;
-  if (in.baseSignificand > kSqrt2Significand) {
-    pivot <<= 1;
-    e += 1;
-  }
-  const std::uint64_t m = in.baseSignificand;
-  const bool fractionNegative = m < pivot;  // log2 of m / pivot
-  const std::uint64_t num = fractionNegative ? pivot - m : m - pivot;
-  const std::uint64_t den = m + pivot;
-  // num * 2^sh within [den/2, den); sh >= 2 since s < 1/4.
-  int sh = LeadingZeros64(num) - LeadingZeros64(den);
-  if ((num << sh) >= den) --sh;
-  // s = S * 2^-(W+sh), S within [2^(W-1), 2^W).
-  Limbs<N> s;
-  std::uint64_t rest = num << sh;
-  for (int i = N - 1; i >= 0; --i) {
-    const Wide current = MakeWide(rest, 0);
-    s.w[i] = static_cast<std::uint64_t>(current / den);
-    rest = static_cast<std::uint64_t>(current % den);
-  }
-  // u = s^2 = U * 2^-(W+2sh).
-  const Limbs<N> u = MultiplyShifted(s, s, W);
-  // q = atanh(s) / s, scaled by 2^(W-1).
-  Limbs<N> q = tables.atanh[Tables<N>::kAtanhTerms - 1];
-  for (int j = Tables<N>::kAtanhTerms - 2; j >= 0; --j) {
-    q = AddLimbs(tables.atanh[j], MultiplyShifted(u, q, W + 2 * sh));
-  }
-  // |log2 (m / pivot)| = 2 s q / ln 2 = B * 2^-(W-3+sh).
-  const Limbs<N> sq = MultiplyShifted(s, q, W);
-  const Limbs<N> fraction = MultiplyShifted(sq, tables.twoOverLn2, W);
-  if (e == 0) {
-    negative = fractionNegative;
-    const int shift = W - BitLength(fraction);
-    lsig = ShiftLeftTo<N>(fraction, shift);
-    lexp = -(W - 3 + sh) - shift;
-    return;
-  }
-  // e + fraction in units of 2^-(W-12); |e| <= 1075 < 2^11.
-  negative = e < 0;
-  x.w[0] = static_cast<std::uint64_t>(e < 0 ? -e : e);
-  x = ShiftLeftTo<N>(x, W - 12);
-  const Limbs<N> part = ShiftRightTo<N>(fraction, sh + 9);
-  x = fractionNegative == negative ? AddLimbs(x, part) : SubtractLimbs(x, part);
-  const int shift = W - BitLength(x);
-  lsig = ShiftLeftTo<N>(x, shift);
-  lexp = -(W - 12) - shift;
-}
-
-// p^2 / 2^(W-1) for p = v * 2^(W-1) with 1 <= v < 2. When 2^f lies within the
-// error of 2, a square could reach 2^W and lose its top bit; it is held at
-// 2^W - 1 instead, which is nearer the true value, so the bound still holds.
-template <int N>
-Limbs<N> SquareBelowTwo(const Limbs<N>& p) {
-  constexpr int W = 64 * N;
-  const Limbs<2 * N> square = MultiplyLimbs(p, p);
-  if (BitLength(square) > 2 * W - 1) {
-    Limbs<N> largest;
-    for (std::uint64_t& limb : largest.w) limb = ~0ULL;
-    return largest;
-  }
-  return ShiftRightTo<N>(square, W - 1);
-}
-
-// x ^ y for x > 0 at W = 64N bits: the threshold test on t = y log2 b, then
-// 2^t. Undecided when the value lies too near a boundary, unless `last`.
-template <int N>
-Verdict PowerAtPrecision(const PowerInput& in, bool last, Extended& result) {
-  constexpr int W = 64 * N;
-  constexpr int F = W - 16;  // fraction bits of z
-  const Tables<N>& tables = kTables<N>;
-
-  Limbs<N> lsig;
-  int lexp = 0;
-  bool logNegative = false;
-  Log2Of(in, lsig, lexp, logNegative);
-  const bool zNegative = logNegative != in.exponentNegative;
-
-  // |z| = |y log2 b| = Z * 2^-F, with an error below 2^13 + 1 units while
-  // |z| < 2^15: the logarithm's relative error times 2^15 * 2^F, and the cut.
-  const Limbs<N + 1> product = MultiplyLimbs(lsig, Limbs<1>{{in.exponentSignificand}});
-  const int shift = in.exponentExponent + lexp + F;
-  if (BitLength(product) + shift > W - 1) return zNegative ? Verdict::Zero : Verdict::Overflow;
-  const Limbs<N> z = shift >= 0 ? ShiftLeftTo<N>(product, shift) : ShiftRightTo<N>(product, -shift);
-
-  // t rounds to 16384 or more exactly when |z| >= 16384 - 2^-51, the midpoint
-  // below 16384; |z| never equals it, log2 b being irrational there.
-  Limbs<N> threshold = PowerOfTwo<N>(14 + F);
-  threshold = SubtractLimbs(threshold, PowerOfTwo<N>(F - 51));
-  const Limbs<N> slack = PowerOfTwo<N>(15);
-  const Limbs<N> zLow = CompareLimbs(z, slack) < 0 ? Limbs<N>{} : SubtractLimbs(z, slack);
-  const Limbs<N> zHigh = AddLimbs(z, slack);
-  if (CompareLimbs(zLow, threshold) >= 0) return zNegative ? Verdict::Zero : Verdict::Overflow;
-  if (CompareLimbs(zHigh, threshold) >= 0) {
-    if (!last) return Verdict::Undecided;
-    if (CompareLimbs(z, threshold) >= 0) return zNegative ? Verdict::Zero : Verdict::Overflow;
-  }
-
-  // z = n + f with 0 <= f < 1.
-  int n = static_cast<int>(ShiftRightTo<1>(z, F).w[0]);
-  const Limbs<N> fractionMask = SubtractLimbs(PowerOfTwo<N>(F), Limbs<N>{{1}});
-  Limbs<N> f;
-  for (int i = 0; i < N; ++i) f.w[i] = z.w[i] & fractionMask.w[i];
-  if (zNegative) {
-    n = -n;
-    if (BitLength(f) != 0) {
-      n -= 1;
-      f = SubtractLimbs(PowerOfTwo<N>(F), f);
-    }
-  }
-
-  // 2^f = exp(f ln 2) = exp(h)^(2^8), h = f ln 2 / 2^8; g = h * 2^(W+8).
-  const Limbs<N> g = MultiplyShifted(f, tables.ln2, F);
-  Limbs<N> p = tables.exp[Tables<N>::kExpTerms - 1];
-  for (int j = Tables<N>::kExpTerms - 2; j >= 0; --j) {
-    p = AddLimbs(tables.exp[j], MultiplyShifted(g, p, W + kExpHalvings));
-  }
-  for (int i = 0; i < kExpHalvings; ++i) p = SquareBelowTwo(p);
-
-  // p = 2^f * 2^(W-1), within [2^(W-1), 2^W). Its relative error stays below
-  // 2^-(W-36): 2^-(W-31) from z, about 2^-(W-11) from the series and the eight
-  // squarings, which double it each. So it is within 2^36 units of p.
-  const std::uint64_t kept = p.w[N - 1];
-  Limbs<N - 1> rest;
-  for (int i = 0; i < N - 1; ++i) rest.w[i] = p.w[i];
-  const Limbs<N - 1> half = PowerOfTwo<N - 1>(64 * (N - 1) - 1);
-  const bool above = CompareLimbs(rest, half) > 0;
-  const Limbs<N - 1> distance = above ? SubtractLimbs(rest, half) : SubtractLimbs(half, rest);
-  const Limbs<N - 1> bound = PowerOfTwo<N - 1>(36);
-  if (CompareLimbs(distance, bound) <= 0 && !last) return Verdict::Undecided;
-  // kept * 2^(n-63), then one more bit that says which side of the midpoint the
-  // value lies on, and a non-zero rest: rounded once.
-  result = RoundToExtended(false, (static_cast<Wide>(kept) << 1) | (above ? 1 : 0), n - 64, true);
-  return Verdict::Value;
-}
-
-Verdict AtIncreasingPrecision(const PowerInput& in, Extended& result) {
-  Verdict verdict = PowerAtPrecision<2>(in, false, result);
-  if (verdict == Verdict::Undecided) verdict = PowerAtPrecision<4>(in, false, result);
-  if (verdict == Verdict::Undecided) verdict = PowerAtPrecision<8>(in, true, result);
-  return verdict;
-}
-
-// ---------------------------------------------------------------------------
-// Exact routes.
-
-// The largest r with r^2 <= v, for v < 2^53: the double root is within one of it.
-std::uint64_t IntegerSquareRoot(std::uint64_t v) {
-  auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(v)));
-  while (r * r > v) --r;
-  while ((r + 1) * (r + 1) <= v) ++r;
-  return r;
-}
 
 int BitLength64(std::uint64_t v) { return v == 0 ? 0 : 64 - LeadingZeros64(v); }
 
@@ -542,29 +173,12 @@ bool TruncatedWholePower(std::uint64_t m, int e, int n, bool reciprocal, Extende
   return ShortWholePower(RaisedTo<std::uint64_t>(m, n), e, n, reciprocal, result);
 }
 
-Extended One(bool negative) { return Extended{1ULL << 63, -63, negative}; }
-
-// A finite non-zero double as significand * 2^exponent, significand below 2^53.
-struct DoubleParts {
-  std::uint64_t significand;
-  int exponent;
-  bool negative;
-};
-
-DoubleParts PartsOf(std::uint64_t bits) {
-  const int biased = BiasedExponentOf(bits);
-  const std::uint64_t fraction = bits & kDoubleFraction;
-  const bool negative = (bits & kDoubleSign) != 0;
-  if (biased == 0) return {fraction, -1074, negative};
-  return {fraction | kDoubleLeadingBit, biased - 1075, negative};
-}
-
 // b ^ y for b > 0 and y not 0, without the sign: the value rounded to the
 // extended format, or where t puts it past the thresholds.
 template <bool kExactRoutes>
 Verdict PowerMagnitude(double b, double y, Extended& magnitude) {
-  const DoubleParts bp = PartsOf(std::bit_cast<std::uint64_t>(b));
-  const DoubleParts yp = PartsOf(std::bit_cast<std::uint64_t>(y));
+  const DoubleParts bp = PartsOf(BitsOf(b));
+  const DoubleParts yp = PartsOf(BitsOf(y));
   // b = m * 2^e with m odd; y = a * 2^low with a odd.
   const int bZeros = TrailingZeros64(bp.significand);
   const std::uint64_t m = bp.significand >> bZeros;
@@ -577,7 +191,7 @@ Verdict PowerMagnitude(double b, double y, Extended& magnitude) {
     // b = 2^e: t = y * e exactly, at most 64 significant bits, so t needs no
     // rounding; |t| = a * |e| * 2^low.
     if (e == 0) {
-      magnitude = One(false);  // 1 ^ y: t is 0
+      magnitude = ExtendedOne(false);  // 1 ^ y: t is 0
       return Verdict::Value;
     }
     const std::uint64_t product = a * static_cast<std::uint64_t>(e < 0 ? -e : e);
@@ -605,9 +219,9 @@ Verdict PowerMagnitude(double b, double y, Extended& magnitude) {
         std::uint64_t r = m;
         bool perfect = true;
         for (int k = -low; k > 0 && perfect; --k) {
-          const std::uint64_t root = IntegerSquareRoot(r);
-          perfect = root * root == r;
-          r = root;
+          Wide remainder = 0;
+          r = IntegerSquareRoot(r, remainder);
+          perfect = remainder == 0;
         }
         if (perfect && WholePower(r, e / (1 << -low), static_cast<int>(a), yp.negative, magnitude)) {
           return Verdict::Value;
@@ -623,7 +237,7 @@ Verdict PowerMagnitude(double b, double y, Extended& magnitude) {
                       yp.exponent - yShift,
                       yp.negative,
                       m == 1};
-  return AtIncreasingPrecision(in, magnitude);
+  return GeneralMethodPower(in, magnitude);
 }
 
 // Whole exponents from 1 to 127 of a normal base, which are most of the powers
@@ -637,14 +251,14 @@ bool WholeExponentShortcut(double x, double y, Extended& result) {
   if (!(magnitude >= 1 && magnitude <= 127)) return false;
   const int n = static_cast<int>(magnitude);
   if (n != magnitude) return false;
-  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t bits = BitsOf(x);
   const int biased = BiasedExponentOf(bits);
-  if (biased == 0 || biased == 0x7ff) return false;  // zeros and subnormals
-  const std::uint64_t significand = (bits & kDoubleFraction) | kDoubleLeadingBit;
-  const int zeros = TrailingZeros64(significand);
-  const std::uint64_t m = significand >> zeros;
-  const int e = biased - 1075 + zeros;
-  const bool negate = (bits & kDoubleSign) != 0 && (n & 1) != 0;
+  if (biased == 0 || biased == kDoubleMaxBiased) return false;  // zeros and subnormals
+  const DoubleParts parts = PartsOf(bits);
+  const int zeros = TrailingZeros64(parts.significand);
+  const std::uint64_t m = parts.significand >> zeros;
+  const int e = parts.exponent + zeros;
+  const bool negate = parts.negative && (n & 1) != 0;
   if (m == 1) {
     // |x| = 2^e: t = y * e is whole, and the power is 2^t.
     const int t = y < 0 ? -e * n : e * n;
@@ -669,7 +283,7 @@ FaultCode ExponentialStep(double b, double y, bool negate, Extended& result) {
     return fault::kOverflow;
   }
   if (y == 0) {
-    result = One(negate);
+    result = ExtendedOne(negate);
     return fault::kNone;
   }
   Extended magnitude;
@@ -693,7 +307,7 @@ FaultCode PowerOf(double x, double y, Extended& result) {
   if (std::signbit(x)) {
     // A negative base (or -0) only takes whole exponents below 2^64.
     if (y == 0) {
-      result = One(false);
+      result = ExtendedOne(false);
       return fault::kNone;
     }
     const double magnitude = std::fabs(y);
@@ -707,7 +321,7 @@ FaultCode PowerOf(double x, double y, Extended& result) {
   if (x == 0) {
     // Zero to a negative power is an illegal call here, not a division by zero.
     if (y < 0 || (y == 0 && std::signbit(y))) return fault::kIllegalFunctionCall;
-    result = y == 0 ? One(false) : Extended{};
+    result = y == 0 ? ExtendedOne(false) : Extended{};
     return fault::kNone;
   }
   return ExponentialStep<kExactRoutes>(x, y, false, result);
@@ -715,8 +329,15 @@ FaultCode PowerOf(double x, double y, Extended& result) {
 
 }  // namespace
 
-FaultCode Power(double x, double y, Extended& result) { return PowerOf<true>(x, y, result); }
+FaultCode Power(double x, double y, Extended& result) {
+  RecordOperands('^', x, y);
+  return PowerOf<true>(x, y, result);
+}
 
+// The general method alone, for the tests that compare it with the exact
+// routes and the benchmark that times it; declared on their side, as the
+// program never takes it.
+FaultCode PowerByGeneralMethod(double x, double y, Extended& result);
 FaultCode PowerByGeneralMethod(double x, double y, Extended& result) {
   return PowerOf<false>(x, y, result);
 }

@@ -15,11 +15,11 @@ constexpr std::uint64_t HighHalf(Wide x) { return static_cast<std::uint64_t>(x >
 constexpr std::uint64_t LowHalf(Wide x) { return static_cast<std::uint64_t>(x); }
 
 // Both for x != 0 only.
-inline int LeadingZeros64(std::uint64_t x) { return __builtin_clzll(x); }
-inline int TrailingZeros64(std::uint64_t x) { return __builtin_ctzll(x); }
+constexpr int LeadingZeros64(std::uint64_t x) { return __builtin_clzll(x); }
+constexpr int TrailingZeros64(std::uint64_t x) { return __builtin_ctzll(x); }
 
 // 128 for x == 0.
-inline int LeadingZeros128(Wide x) {
+constexpr int LeadingZeros128(Wide x) {
   const std::uint64_t high = HighHalf(x);
   if (high != 0) return LeadingZeros64(high);
   const std::uint64_t low = LowHalf(x);
@@ -27,22 +27,23 @@ inline int LeadingZeros128(Wide x) {
 }
 
 // The full 128-bit product of two 64-bit numbers.
-inline Wide MultiplyFull(std::uint64_t a, std::uint64_t b) { return static_cast<Wide>(a) * b; }
+constexpr Wide MultiplyFull(std::uint64_t a, std::uint64_t b) { return static_cast<Wide>(a) * b; }
 
 // x / d, with x - quotient * d in `remainder`; d != 0. The quotient may take all
 // 128 bits.
-inline Wide DivideWide(Wide x, std::uint64_t d, std::uint64_t& remainder) {
+constexpr Wide DivideWide(Wide x, std::uint64_t d, std::uint64_t& remainder) {
   const Wide quotient = x / d;
   remainder = static_cast<std::uint64_t>(x - quotient * d);
   return quotient;
 }
 
 // floor(sqrt(x)), with x - root^2 in `remainder`, digit by digit: exact, and
-// needs nothing but shifts, adds and compares.
-inline std::uint64_t IntegerSquareRoot(Wide x, Wide& remainder) {
+// needs nothing but shifts, adds and compares. The one integer square root of
+// the numeric code, for the extended root and the power's exact roots alike.
+constexpr std::uint64_t IntegerSquareRoot(Wide x, Wide& remainder) {
   Wide root = 0;
-  Wide bit = static_cast<Wide>(1) << 126;
-  while (bit > x) bit >>= 2;
+  // The highest power of four at or below x, or 0 for x == 0.
+  Wide bit = x == 0 ? 0 : static_cast<Wide>(1) << ((127 - LeadingZeros128(x)) & ~1);
   while (bit != 0) {
     if (x >= root + bit) {
       x -= root + bit;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "NumericSupport.h"
+#include "runtime/numeric/DoubleFields.h"
 #include "runtime/numeric/Extended.h"
 #include "runtime/numeric/Numeric.h"
 
@@ -148,8 +150,7 @@ PowerOutcome ProgramPowerByGeneralMethod(double x, double y) {
 }
 
 std::string Describe(const PowerOutcome& outcome) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &outcome.value, sizeof bits);
+  const std::uint64_t bits = BitsOf(outcome.value);
   char text[64];
   if (outcome.fault != fault::kNone) {
     std::snprintf(text, sizeof text, "fault %d", outcome.fault);
@@ -162,7 +163,7 @@ std::string Describe(const PowerOutcome& outcome) {
 
 bool operator==(const PowerOutcome& a, const PowerOutcome& b) {
   if (a.fault != b.fault) return false;
-  return a.fault != fault::kNone || std::memcmp(&a.value, &b.value, sizeof a.value) == 0;
+  return a.fault != fault::kNone || BitsOf(a.value) == BitsOf(b.value);
 }
 
 }  // namespace velta::test

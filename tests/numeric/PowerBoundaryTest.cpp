@@ -12,19 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "NumericSupport.h"
 #include "PowerOracle.h"
 #include "runtime/numeric/Numeric.h"
 
 namespace velta::test {
 namespace {
-
-__extension__ typedef unsigned __int128 u128;
-
-int BitLength(u128 v) {
-  int n = 0;
-  for (; v != 0; v >>= 1) ++n;
-  return n;
-}
 
 // v rounded to `bits` significant bits, to nearest with ties to even.
 u128 RoundToBits(u128 v, int bits) {

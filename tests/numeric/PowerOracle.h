@@ -5,8 +5,8 @@
 // oracle only; the program never needs MPFR.
 #include <string>
 
-#include "runtime/numeric/Extended.h"
 #include "runtime/FaultCodes.h"
+#include "runtime/numeric/Extended.h"
 
 namespace velta::test {
 

@@ -4,9 +4,6 @@
 // the power from the x87 format's own logarithm and power functions. Its
 // results were the correctly rounded ones on every pair, and every one of them
 // must be kept.
-//
-// The linker routes the evaluator's calls of Power through RecordingPower here
-// (--wrap, see tests/CMakeLists.txt), so the evaluator itself is unchanged.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -19,53 +16,18 @@
 #include <utility>
 #include <vector>
 
+#include "NumericSupport.h"
 #include "PowerOracle.h"
-#include "TestSupport.h"
-#include "eval/ExpressionScanner.h"
+#include "SearchOperands.h"
+#include "runtime/numeric/DoubleFields.h"
 #include "runtime/numeric/Extended.h"
-#include "runtime/numeric/Numeric.h"
-
-using velta::Extended;
-using velta::FaultCode;
-
-namespace {
-bool recording = false;
-std::set<std::pair<std::uint64_t, std::uint64_t>> recorded;
-
-std::uint64_t BitsOf(double d) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  return bits;
-}
-double FromBits(std::uint64_t bits) {
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
-}  // namespace
-
-// The real velta::Power and the recorder that the linker puts in its place.
-extern "C" FaultCode __real__ZN5velta5PowerEddRNS_8ExtendedE(double x, double y, Extended& result);
-extern "C" FaultCode __wrap__ZN5velta5PowerEddRNS_8ExtendedE(double x, double y, Extended& result) {
-  if (recording) recorded.insert({BitsOf(x), BitsOf(y)});
-  return __real__ZN5velta5PowerEddRNS_8ExtendedE(x, y, result);
-}
 
 namespace velta::test {
 namespace {
 
 std::vector<std::pair<double, double>> SearchPairs() {
-  static std::vector<std::pair<double, double>> pairs;
-  if (!pairs.empty()) return pairs;
-  recorded.clear();
-  recording = true;
-  Evaluator ev;
-  for (const std::string& text : CandidateTexts()) {
-    ev.SetEvalText(text);
-    Evaluate(ev, nullptr, {});
-  }
-  recording = false;
-  for (const auto& [x, y] : recorded) pairs.emplace_back(FromBits(x), FromBits(y));
+  std::vector<std::pair<double, double>> pairs;
+  for (const auto& [x, y] : SearchOperands('^')) pairs.emplace_back(DoubleOfBits(x), DoubleOfBits(y));
   return pairs;
 }
 
@@ -73,12 +35,10 @@ std::vector<std::pair<double, double>> SearchPairs() {
 // The previous build's route, as it was: whole exponents exactly in integers,
 // everything else from the x87 logarithm and power.
 
-__extension__ typedef unsigned __int128 u128;
-
 bool X87WholePower(double b, double y, bool negate, long double& result) {
   const double k = std::fabs(y);
   if (k > 64 || std::floor(y) != y) return false;
-  std::uint64_t bits = BitsOf(b);
+  const std::uint64_t bits = BitsOf(b);
   const int biased = static_cast<int>(bits >> 52);
   std::uint64_t m = bits & ((1ULL << 52) - 1);
   int e = -1074;

@@ -1,129 +1,14 @@
-#include "runtime/numeric/Numeric.h"
+// Numerals: decimal ones with blanks inside and an E or D exponent, and &H and
+// &O ones, each rounded once to double.
+#include "runtime/numeric/Numeral.h"
 
-#include <bit>
 #include <cerrno>
-#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <limits>
-
-#include "runtime/numeric/Extended.h"
 
 namespace velta {
-
-FaultCode ToInteger16(double v, std::int16_t& out) {
-  const double r = std::nearbyint(v);  // the default rounding: half to even
-  if (r < -32768.0 || r > 32767.0) return fault::kOverflow;
-  out = static_cast<std::int16_t>(r);
-  return fault::kNone;
-}
-
-FaultCode ToInteger32ByRounding(double v, std::int32_t& out) {
-  const double r = std::nearbyint(v);
-  if (r < -2147483648.0 || r > 2147483647.0) return fault::kOverflow;
-  out = static_cast<std::int32_t>(r);
-  return fault::kNone;
-}
-
-FaultCode SquareRootInExtended(double v, double& out) {
-  if (v < 0) return fault::kIllegalFunctionCall;
-  const double s = std::sqrt(v);
-  if (!IsOdd(s)) {
-    out = s;
-    return fault::kNone;
-  }
-  return StoreDouble(RoundedSquareRoot(v), out);
-}
-
-namespace {
-
-constexpr std::uint64_t kExponentField = 0x7FFULL << 52;
-
-// Of a normal double.
-std::uint64_t SignificandOf(std::uint64_t bits) { return (bits & kDoubleFraction) | kDoubleLeadingBit; }
-
-// The exact result x lies between the odd double s and a neighbour, within
-// half an ulp of s; the extended step lands on the midpoint m between them when
-// x lies within half an extended ulp of m, which is 2^-12 of s's ulp (a tie
-// there goes to m, whose last extended bit is 0). m then goes to the even
-// neighbour. `awayFromZero` says on which side of s the neighbour lies.
-FaultCode TakeNeighbour(std::uint64_t bits, bool awayFromZero, double& out) {
-  const std::uint64_t neighbour = awayFromZero ? bits + 1 : bits - 1;
-  if ((neighbour & kExponentField) == kExponentField) return fault::kOverflow;
-  out = std::bit_cast<double>(neighbour);
-  return fault::kNone;
-}
-
-FaultCode TakeAsItStands(double s, double& out) {
-  out = s;
-  return fault::kNone;
-}
-
-}  // namespace
-
-// a + b = s + e exactly (the error-free sum), with |e| below half an ulp of s.
-FaultCode SettleOddSum(double a, double b, double s, double& out) {
-  const double bPart = s - a;
-  const double e = (a - (s - bPart)) + (b - bPart);
-  if (e == 0) return TakeAsItStands(s, out);
-  const std::uint64_t sBits = std::bit_cast<std::uint64_t>(s);
-  const std::uint64_t eBits = std::bit_cast<std::uint64_t>(e);
-  const std::uint64_t sExponent = sBits & kExponentField;
-  // Below 2^-968 half an ulp of s would be a denormal; an error that is no
-  // finite double leaves it to the integer route too. Both are rare.
-  if (sExponent < (55ULL << 52) || (eBits & kExponentField) == kExponentField) {
-    return StoreDouble(RoundedSum(a, b), out);
-  }
-  // |e| >= (1 - 2^-11) half-ulps of s: that bound is the double whose pattern
-  // lies 2^42 below the half-ulp's, a power of two 2^53 below s's binade.
-  const std::uint64_t bound = sExponent - (53ULL << 52) - (1ULL << 42);
-  if ((eBits & ~kDoubleSign) < bound) return TakeAsItStands(s, out);
-  return TakeNeighbour(sBits, ((sBits ^ eBits) & kDoubleSign) == 0, out);
-}
-
-// The 106-bit product of the significands, in units of s's ulp, has its
-// fraction in its low 52 or 53 bits.
-FaultCode SettleOddProduct(double a, double b, double s, double& out) {
-  const std::uint64_t aBits = std::bit_cast<std::uint64_t>(a);
-  const std::uint64_t bBits = std::bit_cast<std::uint64_t>(b);
-  const std::uint64_t sBits = std::bit_cast<std::uint64_t>(s);
-  if (BiasedExponentOf(aBits) == 0 || BiasedExponentOf(bBits) == 0 || BiasedExponentOf(sBits) == 0) {
-    return StoreDouble(RoundedProduct(a, b), out);  // a denormal operand or result
-  }
-  const Wide product = MultiplyFull(SignificandOf(aBits), SignificandOf(bBits));
-  const int fractionBits = (HighHalf(product) >> 41) != 0 ? 53 : 52;  // from 2^105 up: 53
-  const std::uint64_t fraction = LowHalf(product) & ((1ULL << fractionBits) - 1);
-  const std::uint64_t half = 1ULL << (fractionBits - 1);
-  const std::uint64_t distance = fraction > half ? fraction - half : half - fraction;
-  if (distance > (1ULL << (fractionBits - 12))) return TakeAsItStands(s, out);
-  // s was rounded up from above the midpoint, or down from below it.
-  return TakeNeighbour(sBits, fraction < half, out);
-}
-
-// q = s's significand, with a / b = (ma / mb) * 2^k: the remainder
-// ma * 2^sh - q * mb, divided by mb, is the distance of the exact quotient from
-// s in ulps of s. It is below mb / 2 in magnitude, so it is exact in 64 bits
-// however much of the products above them is dropped.
-FaultCode SettleOddQuotient(double a, double b, double s, double& out) {
-  const std::uint64_t aBits = std::bit_cast<std::uint64_t>(a);
-  const std::uint64_t bBits = std::bit_cast<std::uint64_t>(b);
-  const std::uint64_t sBits = std::bit_cast<std::uint64_t>(s);
-  if (BiasedExponentOf(aBits) == 0 || BiasedExponentOf(bBits) == 0 || BiasedExponentOf(sBits) == 0) {
-    return StoreDouble(RoundedQuotient(a, b), out);  // a denormal operand or result
-  }
-  const std::uint64_t ma = SignificandOf(aBits);
-  const std::uint64_t mb = SignificandOf(bBits);
-  // An odd s is no power of two, so its binade follows from ma < mb alone.
-  const int shift = ma < mb ? 53 : 52;
-  const auto remainder = static_cast<std::int64_t>((ma << shift) - SignificandOf(sBits) * mb);
-  if (remainder == 0) return TakeAsItStands(s, out);
-  const std::uint64_t magnitude =
-      remainder < 0 ? static_cast<std::uint64_t>(-remainder) : static_cast<std::uint64_t>(remainder);
-  // |remainder| / mb >= 1/2 - 2^-12
-  if ((magnitude << 12) < ((1ULL << 11) - 1) * mb) return TakeAsItStands(s, out);
-  return TakeNeighbour(sBits, remainder > 0, out);
-}
 
 namespace {
 
