@@ -13,10 +13,10 @@
 #include <optional>
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/process/EndSignals.h"
 #include "runtime/console/KeyDecoder.h"
 #include "runtime/console/LineEditor.h"
 #include "runtime/console/LineInput.h"
+#include "runtime/process/EndSignals.h"
 #include "runtime/process/ProgramEnd.h"
 #include "runtime/process/StopSignals.h"
 
@@ -24,7 +24,6 @@ namespace velta {
 
 namespace {
 
-constexpr unsigned char kCtrlC = 0x03;
 // The bytes of one key sequence arrive together; after a pause this long what
 // has come of a sequence is taken as the whole key.
 constexpr int kKeyGapMs = 50;
@@ -114,6 +113,23 @@ Input ReadInputByte(int fd, int timeoutMs, unsigned char& byte, const sigset_t& 
   return got < 0 && errno == EINTR ? Input::Interrupted : Input::Gone;
 }
 
+// The terminal's own special keys, from its settings as the program found them.
+TerminalKeys SpecialKeysOf(const termios& mode) {
+  const auto byte = [&mode](int index) {
+    const cc_t c = mode.c_cc[index];
+    return c == _POSIX_VDISABLE ? kNoKeyByte : static_cast<int>(c);
+  };
+  TerminalKeys keys;
+  keys.interrupt = byte(VINTR);
+  keys.quit = byte(VQUIT);
+  keys.suspend = byte(VSUSP);
+  keys.endOfInput = byte(VEOF);
+  keys.erase = byte(VERASE);
+  keys.kill = byte(VKILL);
+  keys.wordErase = byte(VWERASE);
+  return keys;
+}
+
 int TerminalWidth() {
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
@@ -123,7 +139,9 @@ int TerminalWidth() {
 // Lines typed on the terminal, through the line editor in raw mode.
 class KeyboardLineReader final : public ConsoleIn {
  public:
-  explicit KeyboardLineReader(int fd) : fd_(fd) {}
+  explicit KeyboardLineReader(int fd) : fd_(fd) {
+    editor_.UseTerminalKeys(SpecialKeysOf(terminal.originalMode));
+  }
 
   LineStatus ReadLine(ConsoleOut& console, std::string& line) override {
     ReadingLine reading;
@@ -135,7 +153,7 @@ class KeyboardLineReader final : public ConsoleIn {
     LineStatus status = LineStatus::EndOfInput;
     for (bool done = false; !done;) {
       unsigned char byte = 0;
-      const Input input = ReadInputByte(fd_, editor_.KeyPending() ? kKeyGapMs : -1, byte, held.Open());
+      const Input input = ReadInputByte(fd_, editor_.KeyGapOpen() ? kKeyGapMs : -1, byte, held.Open());
       if (input == Input::Gone) break;  // the terminal is gone
       if (input == Input::Interrupted && !BreakRequested()) {
         // Stopped and continued by a signal from elsewhere, not by Ctrl-Z.
@@ -151,7 +169,8 @@ class KeyboardLineReader final : public ConsoleIn {
       } else if (input == Input::Byte) {
         action = editor_.Feed(console, byte);
       } else {
-        action = editor_.Feed(console, kCtrlC);  // a SIGINT from elsewhere counts as the key
+        // A SIGINT from elsewhere counts as the key, whatever byte the key has.
+        action = editor_.ApplyKey(console, {Key::Break});
       }
       if (const std::optional<LineStatus> end = LineEndOf(action)) {
         status = *end;
