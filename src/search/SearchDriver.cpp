@@ -112,7 +112,7 @@ void SearchForTarget(ConsoleOut& console, std::int16_t targetCount) {
 void RunSearch() {
   PrepareStandardStreams();
   FdSink sink(kStandardOutput);
-  ConsoleOut console(sink, DetectConsoleStyle());
+  ConsoleOut console(sink, DetectConsoleStyle(), DetectConsoleColors());
   InstallProgramFaultHandler(&console);
   ConsoleIn& input = OpenProgramInput(console);
   const std::int16_t targetCount = ReadTargetCount(console, input);
