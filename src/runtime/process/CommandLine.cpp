@@ -34,9 +34,10 @@ void TakeCommandLine(int argc, const char* const* argv, const ProgramIdentity& p
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument != "--help" && argument != "--version") {
-      Say(name, kStandardError,
-          name + ": unknown argument '" + std::string(argument) + "' (try '" + name + " --help')\n",
-          kExitUsage);
+      std::string line = name;
+      line.append(": unknown argument '").append(argument).append("' (try '");
+      line.append(name).append(" --help')\n");
+      Say(name, kStandardError, line, kExitUsage);
     }
   }
   if (std::string_view(argv[1]) == "--help") Say(name, kStandardOutput, std::string(program.usage), 0);
