@@ -248,11 +248,17 @@ inline const char* LoneDigitArgument(const Evaluator& ev) {
   return fault::kNone;
 }
 
+// The capture that every ParsePrimary arms for as long as it runs: a fault
+// raised inside it, however deep, ends here. evalError takes the code, for
+// every code, and the invocation returns at once; the slot keeps what was last
+// stored in it and the scanner the token where the fault arose.
+[[gnu::always_inline]] inline void PrimaryFaultCapture(Evaluator& ev, FaultCode code) {
+  ev.evalError = code;
+}
+
 // primary = "(" expression ")" | number | ("NOT" | "SQR" | "FCT") "(" expression ")"
-// Every fault raised while it runs, however deep, ends here: evalError takes the
-// code and the slot keeps what was last stored in it.
 [[gnu::always_inline]] inline void ParsePrimary(Evaluator& ev, double& v) {
-  if (const FaultCode f = PrimaryBody(ev, v)) ev.evalError = f;
+  if (const FaultCode f = PrimaryBody(ev, v)) PrimaryFaultCapture(ev, f);
 }
 
 // unary = [ "-" ] primary. The sign belongs to the primary alone, so it binds

@@ -5,7 +5,7 @@
 
 #include "results/ReportFile.h"
 #include "results/SolutionTable.h"
-#include "runtime/console/ConsoleOut.h"
+#include "runtime/console/FormatNumber.h"
 
 namespace velta {
 

@@ -6,12 +6,15 @@
 #include "results/ReportWriter.h"
 #include "results/SolutionTable.h"
 #include "runtime/console/ConsoleOut.h"
+#include "runtime/console/Hold.h"
+#include "runtime/console/LineInput.h"
+#include "runtime/console/ProgramInput.h"
+#include "runtime/console/StandardStreams.h"
+#include "runtime/process/Break.h"
 #include "runtime/process/EndSignals.h"
 #include "runtime/process/FaultPolicy.h"
-#include "runtime/console/LineInput.h"
 #include "runtime/process/ProgramEnd.h"
-#include "runtime/console/StandardStreams.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/process/StopSignals.h"
 #include "search/CandidateGenerator.h"
 
 namespace velta {
@@ -101,8 +104,8 @@ void SearchForTarget(ConsoleOut& console, std::int16_t targetCount) {
 
   FaultCode reportFault = fault::kNone;
   {
-    // A signal that ends the program waits for the report to be closed.
-    const EndSignalHold hold;
+    // A signal that ends or stops the program waits for the report to be closed.
+    const HoldSection hold;
     reportFault = WriteReport(table);
   }
   if (reportFault != fault::kNone) ProgramFaultHandler(reportFault);
@@ -115,6 +118,12 @@ void RunSearch() {
   ConsoleOut console(sink, DetectConsoleStyle(), DetectConsoleColors());
   InstallProgramFaultHandler(&console);
   ConsoleIn& input = OpenProgramInput(console);
+  // Once the input knows its terminal: a SIGINT while a line is read becomes a
+  // Break for the reader, any other terminating signal ends the program by
+  // that signal with the terminal given back; Ctrl-Z gives the terminal back
+  // and stops, and the continue takes it again and shows the line anew.
+  InstallEndSignalHandlers();
+  InstallStopHandlers(console);
   const std::int16_t targetCount = ReadTargetCount(console, input);
   SearchForTarget(console, targetCount);
   EndProgram(kExitNormal);

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "../program/ChildProcess.h"
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 namespace velta::test {

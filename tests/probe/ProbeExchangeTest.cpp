@@ -10,7 +10,7 @@
 #include <csignal>
 #include <string>
 
-#include "../program/ChildProcess.h"
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 namespace velta::test {

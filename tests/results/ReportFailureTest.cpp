@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "../program/ChildProcess.h"
+#include "ChildProcess.h"
 #include "TestSupport.h"
 #include "runtime/console/ConsoleOut.h"
 #include "runtime/process/FaultPolicy.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../program/ChildProcess.h"
+#include "ChildProcess.h"
 #include "TestSupport.h"
 #include "eval/ExpressionScanner.h"
 #include "results/SolutionTable.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The Windows console as the backend calls it. The calls go through one
+// The Windows console as its backend files call it. The calls go through one
 // interface so that a test can stand in for a console it cannot drive (wine's
 // console takes no keys from a test), with key events in and the modes, the
 // text and the end of the process out.
@@ -26,12 +26,29 @@ class ConsoleCalls {
 };
 
 // The calls in use are the real console's until a test hands in its own; the
-// backend then starts afresh, knowing no console yet.
+// backend then starts afresh, knowing no console yet, with no line being read
+// and no hold in force.
 void UseConsoleCalls(ConsoleCalls& calls);
+ConsoleCalls& Calls();
 
-// A console control event (Ctrl-C, Ctrl-Break, the window closed, logoff,
-// shutdown) as the backend takes it: TRUE when it is handled and the program
-// goes on; an event that ends the program does not return.
-BOOL HandleConsoleControl(DWORD event);
+// The console as the backend files and the control handler, which runs on a
+// thread of its own, see it. Handles and original modes are set before the
+// handler is installed.
+struct WindowsConsole {
+  HANDLE input = nullptr;  // standard input, when it is a console
+  HANDLE output = nullptr;  // standard output, when it is a console
+  DWORD originalInputMode = 0;
+  DWORD originalOutputMode = 0;
+  bool outputModeChanged = false;
+  HANDLE mainThread = nullptr;  // for cancelling a blocked stream read
+  HANDLE breakEvent = nullptr;  // wakes a keyboard read
+  volatile LONG rawMode = 0;
+};
+WindowsConsole& TheConsole();
+
+// A standard stream's handle (or a C runtime descriptor's, beyond the three);
+// INVALID_HANDLE_VALUE for none.
+HANDLE StreamHandle(int stream);
+bool IsConsole(HANDLE handle);
 
 }  // namespace velta

@@ -4,18 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/console/FormatNumber.h"
+#include "runtime/console/StandardStreams.h"
+
+// The console as the program writes to it: items under the fit rule, colours,
+// clearing, and line ends, buffered and shown as the device wants them (raw
+// bytes on a stream, escape sequences and code page 437 as UTF-8 on a
+// terminal).
 namespace velta {
-
-enum class NumberKind { Integer16, Single, Double };
-
-// The text form of a number: sign position (blank or "-"), then the digits.
-struct NumberText {
-  char bytes[40];
-  int length = 0;
-  std::string_view View() const { return {bytes, static_cast<std::size_t>(length)}; }
-};
-
-NumberText FormatNumber(double value, NumberKind kind);
 
 // Where the console's bytes finally go. WriteBytes returns false when the device
 // refuses them.
@@ -48,14 +44,11 @@ class NullSink : public ConsoleSink {
   bool WriteBytes(const char*, std::size_t) override { return true; }
 };
 
-// Stream: raw bytes, nothing for colours or clearing. Terminal: escape sequences
-// and code page 437 shown as UTF-8. TerminalPlain: a terminal that takes no
-// escape sequences (TERM unset, empty or dumb).
-enum class ConsoleStyle { Stream, Terminal, TerminalPlain };
-
-// Chooses the style for standard output: on POSIX from isatty and TERM, on
-// Windows from whether it is a console and takes virtual-terminal sequences.
-ConsoleStyle DetectConsoleStyle();
+// What happens when the device refuses the console's bytes: the console marks
+// itself failed and writes nothing more, and the hook, when one is set, takes
+// the failure further (the fatal path, which does not return).
+using ConsoleFailureHook = void (*)();
+void SetConsoleFailureHook(ConsoleFailureHook hook);
 
 // Whether a terminal gets colours: not when the environment variable NO_COLOR
 // is present and not empty.
@@ -94,10 +87,8 @@ class ConsoleOut {
   void Finish();
   // The same at the end by a signal, safe in its handler: the buffer and the
   // reset go straight to the sink, and a refusal is passed over. Only while
-  // the console is not Busy.
+  // no HoldSection is in force.
   void FinishOnSignal();
-  // True while the buffer is being changed or written out.
-  bool Busy() const { return busy_ != 0; }
   // After a stop by a signal, which FinishOnSignal gave the terminal back
   // for: the current colour pair again, straight to the sink. Safe in the
   // handler, under the same condition.
@@ -116,21 +107,6 @@ class ConsoleOut {
   void Advance(std::size_t count);
   void Record(std::string_view bytes);
 
-  // Marks a change or write-out of the buffer. A terminating signal that comes
-  // meanwhile waits until the outermost section ends, so the end by a signal
-  // flushes neither half-copied bytes nor bytes that a write under way has
-  // already sent; then the section lets it act.
-  class BusySection {
-   public:
-    explicit BusySection(ConsoleOut& console);
-    ~BusySection();
-    BusySection(const BusySection&) = delete;
-    BusySection& operator=(const BusySection&) = delete;
-
-   private:
-    ConsoleOut& console_;
-  };
-
   ConsoleSink& sink_;
   ConsoleStyle style_;
   bool colored_;  // colour sequences are written
@@ -141,7 +117,6 @@ class ConsoleOut {
   std::size_t lineSoFarLength_ = 0;
   char buffer_[8192];
   std::size_t used_ = 0;
-  volatile std::sig_atomic_t busy_ = 0;  // nested BusySections
 };
 
 }  // namespace velta

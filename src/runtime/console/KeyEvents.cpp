@@ -88,24 +88,40 @@ std::size_t KeyEventTranslator::Translate(const ConsoleKeyEvent& event, bool lin
   return n + EncodeUtf8(c, bytes + n);
 }
 
-EditAction FeedKeyEvent(LineEditor& editor, ConsoleOut& console, KeyEventTranslator& translator,
+void KeyEventBytes::Start(const ConsoleKeyEvent& event) {
+  event_ = event;
+  pressesLeft_ = event.repeatCount > 0 ? event.repeatCount : 1;
+  count_ = next_ = 0;
+}
+
+bool KeyEventBytes::Next(bool lineEmpty, unsigned char& byte) {
+  while (next_ == count_) {
+    if (pressesLeft_ == 0) return false;
+    --pressesLeft_;
+    count_ = translator_.Translate(event_, lineEmpty, bytes_);
+    next_ = 0;
+  }
+  byte = static_cast<unsigned char>(bytes_[next_++]);
+  return true;
+}
+
+EditAction FeedKeyEvent(LineEditor& editor, ConsoleOut& console, KeyEventBytes& keys,
                         const ConsoleKeyEvent& event) {
   EditAction result = EditAction::None;
-  const int presses = event.repeatCount > 0 ? event.repeatCount : 1;
-  for (int press = 0; press < presses; ++press) {
-    char bytes[kMaxKeyBytes];
-    const std::size_t n = translator.Translate(event, editor.Line().empty(), bytes);
-    for (std::size_t i = 0; i <= n; ++i) {
-      // A key event is whole: a lone Escape, say, is not the start of a
-      // sequence still on its way.
-      if (i == n && !editor.KeyPending()) break;
-      const EditAction action =
-          i < n ? editor.Feed(console, static_cast<unsigned char>(bytes[i])) : editor.Timeout(console);
-      if (LineEndOf(action)) return action;
-      if (action == EditAction::Refused) result = EditAction::Refused;
+  keys.Start(event);
+  for (;;) {
+    EditAction action = EditAction::None;
+    unsigned char byte = 0;
+    if (!keys.InPress() && editor.KeyPending()) {
+      action = editor.Timeout(console);  // the press is whole
+    } else if (keys.Next(editor.Line().empty(), byte)) {
+      action = editor.Feed(console, byte);
+    } else {
+      return result;
     }
+    if (LineEndOf(action)) return action;
+    if (action == EditAction::Refused) result = EditAction::Refused;
   }
-  return result;
 }
 
 }  // namespace velta

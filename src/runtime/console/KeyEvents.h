@@ -45,10 +45,34 @@ class KeyEventTranslator {
   char16_t highSurrogate_ = 0;
 };
 
+// The bytes of key events as a byte reader takes them, one press at a time:
+// a backend that reads a console's events hands the line editor the bytes of
+// each press in turn, and a press is whole (a lone Escape is the key, not the
+// start of a sequence still on its way).
+class KeyEventBytes {
+ public:
+  // A new event: its repeat count of presses, none of them taken yet.
+  void Start(const ConsoleKeyEvent& event);
+  // True while the current press has bytes not yet taken.
+  bool InPress() const { return next_ < count_; }
+  // The next byte, of the current press or of the event's next one, which is
+  // translated with the line as it stands then (`lineEmpty`); false when the
+  // event has no more.
+  bool Next(bool lineEmpty, unsigned char& byte);
+
+ private:
+  KeyEventTranslator translator_;
+  ConsoleKeyEvent event_;
+  int pressesLeft_ = 0;
+  char bytes_[kMaxKeyBytes] = {};
+  std::size_t count_ = 0;
+  std::size_t next_ = 0;
+};
+
 // Feeds every press of one event (its repeat count) to the editor. Returns the
 // first action that ends the line, otherwise Refused when a byte was refused,
 // otherwise None.
-EditAction FeedKeyEvent(LineEditor& editor, ConsoleOut& console, KeyEventTranslator& translator,
+EditAction FeedKeyEvent(LineEditor& editor, ConsoleOut& console, KeyEventBytes& keys,
                         const ConsoleKeyEvent& event);
 
 }  // namespace velta

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/numeric/Numeric.h"
 #include "runtime/console/StandardStreams.h"
+#include "runtime/numeric/Numeric.h"
 
 namespace velta {
 

@@ -1,3 +1,5 @@
+// The standard streams on POSIX: descriptors 0, 1 and 2.
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/console/ConsoleOut.h"
 #include "runtime/console/StandardStreams.h"
 
 namespace velta {
@@ -43,6 +44,20 @@ ConsoleStyle DetectConsoleStyle() {
     return ConsoleStyle::TerminalPlain;
   }
   return ConsoleStyle::Terminal;
+}
+
+void PrepareStandardStreams() {
+  // A closed stream is held by /dev/null opened the wrong way round: reads end
+  // at once and writes fail, as they would have on the closed descriptor.
+  static constexpr int kModes[3] = {O_RDONLY, O_RDONLY, O_WRONLY};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0) continue;
+    const int opened = ::open("/dev/null", kModes[fd]);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
 }
 
 }  // namespace velta

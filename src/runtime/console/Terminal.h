@@ -1,27 +1,62 @@
 #pragma once
+#include "runtime/console/KeyDecoder.h"
+
+// The terminal seam: the few platform calls that the program's input needs
+// from a terminal (a Windows console), and nothing more. The reader above it
+// (ProgramInput) is written once; each platform's file holds only its calls.
 
 namespace velta {
 
-class ConsoleOut;
-class ConsoleIn;
+// Takes standard input as the terminal when it is one, its own mode kept for
+// giving back; true when it is. Also readies what a break needs to wake a
+// read, on a terminal or not.
+bool OpenTerminalInput();
+// True once OpenTerminalInput found a terminal.
+bool TerminalInputOpen();
 
-// Descriptors 0, 1 and 2 are kept occupied, so that no file the program opens
-// can take the place of a console stream that was closed at start.
-void PrepareStandardStreams();
+// The bytes of the terminal's own special keys (the break, the end of input,
+// the stop, the quit, erase, kill and word erase) as its settings give them
+// when it was opened; the usual bytes where it has no such settings.
+TerminalKeys TerminalSpecialKeys();
 
-// The program's input for the console it runs on: the line editor, in raw mode
-// while a line is read, when both standard streams are a terminal; the stream
-// reader otherwise. Installs the handling of the terminating signals: a SIGINT
-// while a line is read becomes a Break for the reader, any other ends the
-// program by that signal with the terminal given back. On a terminal also the
-// handling of stops: Ctrl-Z (SIGTSTP) gives the terminal back and stops, and
-// the continue takes it again and shows the line being typed anew.
-ConsoleIn& OpenProgramInput(ConsoleOut& console);
+// Keys one at a time with no echo, the break key among them, while a line is
+// edited or a key awaited; and the terminal's own mode again.
+void EnterRawMode();
+void LeaveRawMode();
 
-// The end through Ctrl-C at the prompt: "*Break*" after the typed text. Ctrl-C
-// read as a key by the line editor is then followed by "Hit any key to return
-// to system" and a wait for one key, and ends with exit status 130; one that
-// came as SIGINT ends by SIGINT.
-[[noreturn]] void BreakProgram(ConsoleOut& console);
+// KeyWithoutBytes: a key was pressed that types nothing (Shift alone on a
+// console); a POSIX terminal sends no such thing.
+enum class TerminalInput { Byte, KeyWithoutBytes, Timeout, Interrupted, Gone };
+
+// The next byte of the keys typed, waiting at most `timeoutMs` (-1: no limit).
+// Interrupted when a break or a continue after a stop came first (see
+// InputEvents), Gone when the terminal is. `lineEmpty` tells a platform whose
+// keys mean something else on an empty line (a console's Ctrl-Z).
+TerminalInput NextTerminalByte(int timeoutMs, bool lineEmpty, unsigned char& byte);
+
+// The columns of the screen as it is now.
+int TerminalWidth();
+
+// Keys typed ahead and not yet read are dropped.
+void DiscardPendingInput();
+
+// Waits `milliseconds`, whatever is typed meanwhile.
+void PauseFor(int milliseconds);
+
+// Waits until a stream that is not a raw terminal can be read: true, or false
+// for a break that came first.
+bool WaitForStreamInput(int fd);
+
+// The break reaches a read under way: a Windows console's stream read is
+// cancelled until the reader has left it, and its key wait woken. A POSIX
+// signal interrupts the read itself. ResetBreakWake before a line is read.
+void WakeReadForBreak();
+void ResetBreakWake();
+
+// Safe in a signal handler or on another thread. The terminal as the program
+// found it, at an end or a stop (raw mode stays wanted, for a continue); and
+// after a stop, raw mode again where it was.
+void RestoreTerminal();
+void ResumeTerminal();
 
 }  // namespace velta

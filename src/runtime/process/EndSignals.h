@@ -1,20 +1,26 @@
 #pragma once
 
+// The end of the program by a signal, or on Windows by a console control event.
 namespace velta {
 
-// Takes over the terminating signals that whoever started the program has not
-// ignored (nohup), and ignores SIGXFSZ: a file grown to its size limit then
-// refuses the write with EFBIG, which is fault 61 for the report and 57 for
-// the console, instead of ending the run.
+// On POSIX: takes over the terminating signals that whoever started the
+// program has not ignored (nohup), and ignores SIGXFSZ: a file grown to its
+// size limit then refuses the write with EFBIG, which is fault 61 for the
+// report and 57 for the console, instead of ending the run.
 //
 // A terminating signal gives the terminal back, flushes everything the console
 // holds and ends the process by that same signal with its default action, so
-// whoever started the program sees the signal. It waits while the console is in
-// the middle of changing or writing its buffer, or while an EndSignalHold is in
-// force, and acts as soon as that is over. A second one while the first waits
-// ends the program at once, so that a console or a report file that takes no
-// more bytes cannot keep it alive. SIGINT while a line is read is a Break
-// instead.
+// whoever started the program sees the signal. Inside a HoldSection it is
+// recorded and acts as soon as the outermost section is left. A second one
+// while the first waits ends the program at once, so that a console or a
+// report file that takes no more bytes cannot keep it alive. SIGINT while a
+// line is read is a break for the reader instead, and the quit key ends the
+// program as SIGQUIT does.
+//
+// On Windows: the console's control events. Ctrl-C and Ctrl-Break while a line
+// is read are a break for the reader; otherwise they end the program with
+// status 130, and a closed window, a logoff or a shutdown with 129, from the
+// handler's thread once the main thread has left the hold.
 void InstallEndSignalHandlers();
 
 // The end by `signal` described above, also outside a handler.
@@ -23,44 +29,8 @@ void InstallEndSignalHandlers();
 // The terminating signal that waits to act; 0 when none does.
 int PendingEndSignal();
 
-// Acts on a waiting terminating signal when nothing holds it any longer; the
-// console calls it when it leaves a busy section.
-void ActOnPendingEndSignal();
-
-// While one lives, terminating signals wait; the last one to go lets a waiting
-// signal act. Around the report, so that a signal never leaves a partial one.
-class EndSignalHold {
- public:
-  EndSignalHold();
-  ~EndSignalHold();
-  EndSignalHold(const EndSignalHold&) = delete;
-  EndSignalHold& operator=(const EndSignalHold&) = delete;
-};
-
-// The time in which a line is being read: a SIGINT there does not end the
-// program but asks the reader to end the line with a Break.
-class ReadingLine {
- public:
-  ReadingLine();
-  ~ReadingLine();
-  ReadingLine(const ReadingLine&) = delete;
-  ReadingLine& operator=(const ReadingLine&) = delete;
-};
-
-// True once a SIGINT has come during the current or last ReadingLine.
-bool BreakRequested();
-
-// The console's busy sections as an end on a thread of its own sees them: the
-// Windows console's control events end the program from the handler's thread,
-// which waits until the main thread has left them and then keeps it out. A
-// signal handler interrupts the thread it runs on, so on POSIX the console's
-// busy count alone holds it up and these cost nothing.
-#ifdef _WIN32
-void EnterConsoleBusy();
-void LeaveConsoleBusy();
-#else
-inline void EnterConsoleBusy() {}
-inline void LeaveConsoleBusy() {}
-#endif
+// A break that came as SIGINT, not as the key, ends by that signal; a
+// console's control event ends like the key.
+void EndIfBreakCameAsSignal();
 
 }  // namespace velta

@@ -1,8 +1,12 @@
 #include "runtime/process/FaultPolicy.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "runtime/console/ConsoleOut.h"
+#include "runtime/console/StandardStreams.h"
+#include "runtime/console/Terminal.h"
+#include "runtime/process/EndSignals.h"
 #include "runtime/process/ProgramEnd.h"
 
 namespace velta {
@@ -19,6 +23,7 @@ void NoMemory() { ProgramFaultHandler(fault::kOutOfMemory); }
 
 void InstallProgramFaultHandler(ConsoleOut* console) {
   SetProgramConsole(console);
+  SetConsoleFailureHook(ConsoleDeviceFault);
   std::set_new_handler(NoMemory);
 }
 
@@ -30,6 +35,16 @@ void ProgramFaultHandler(FaultCode code) {
     console->WriteLineEnd();
   }
   EndProgram(kExitFatal);
+}
+
+void ConsoleDeviceFault() {
+  // The console failed under a signal that ends the program (a terminal that
+  // hung up, say): the end is the signal's.
+  if (const int signal = PendingEndSignal()) EndBySignal(signal);
+  static constexpr char kLine[] = "Fatal error  57 \r\n";
+  WriteStandardStream(kStandardError, kLine, sizeof kLine - 1);
+  RestoreTerminal();
+  std::_Exit(kExitFatal);
 }
 
 }  // namespace velta

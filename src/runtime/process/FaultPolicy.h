@@ -1,18 +1,25 @@
 #pragma once
 #include "runtime/FaultCodes.h"
 
+// The handler for faults raised outside every ParsePrimary, and the console's
+// own failure on the fatal path.
 namespace velta {
 
 class ConsoleOut;
 
-// The handler for faults raised outside every ParsePrimary. It writes the fatal
-// line to the console given here, which is also the one the program ends on.
-// From then on an allocation that fails is fault 7 on the fatal path.
+// Installs the handler: it writes the fatal line to the console given here,
+// which is also the one the program ends on. From then on an allocation that
+// fails is fault 7, and a write that the console's device refuses is fault 57,
+// both on the fatal path.
 void InstallProgramFaultHandler(ConsoleOut* console);
 
 // Codes 6, 11 and 5 abandon only the faulting statement: the call returns and
 // the caller goes on with its next statement. Every other code writes
 // "Fatal error <code>" and ends the program with status 1.
 void ProgramFaultHandler(FaultCode code);
+
+// A write to the console failed: fault 57, reported on standard error, since
+// the console takes nothing more.
+[[noreturn]] void ConsoleDeviceFault();
 
 }  // namespace velta

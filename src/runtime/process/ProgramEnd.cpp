@@ -3,26 +3,17 @@
 #include <cstdlib>
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/process/EndSignals.h"
-#include "runtime/console/StandardStreams.h"
+#include "runtime/console/Terminal.h"
 
 namespace velta {
 
 namespace {
 ConsoleOut* programConsole = nullptr;
-TerminalRestoreFn terminalRestore = nullptr;
 bool ending = false;
 }  // namespace
 
 void SetProgramConsole(ConsoleOut* console) { programConsole = console; }
 ConsoleOut* ProgramConsole() { return programConsole; }
-bool ProgramConsoleBusy() { return programConsole != nullptr && programConsole->Busy(); }
-
-void SetTerminalRestore(TerminalRestoreFn restore) { terminalRestore = restore; }
-
-void RestoreTerminal() {
-  if (terminalRestore != nullptr) terminalRestore();
-}
 
 void GiveTerminalBack() {
   RestoreTerminal();
@@ -36,16 +27,6 @@ void EndProgram(int status) {
   }
   RestoreTerminal();
   std::_Exit(status);
-}
-
-void ConsoleDeviceFault() {
-  // The console failed under a signal that ends the program (a terminal that
-  // hung up, say): the end is the signal's.
-  if (const int signal = PendingEndSignal()) EndBySignal(signal);
-  static constexpr char kLine[] = "Fatal error  57 \r\n";
-  WriteStandardStream(kStandardError, kLine, sizeof kLine - 1);
-  RestoreTerminal();
-  std::_Exit(kExitFatal);
 }
 
 }  // namespace velta

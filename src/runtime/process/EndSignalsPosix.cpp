@@ -1,11 +1,13 @@
-#include "runtime/process/EndSignals.h"
-
 #include <signal.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 
+#include "runtime/console/Hold.h"
+#include "runtime/console/InputEvents.h"
+#include "runtime/console/ProgramInput.h"
+#include "runtime/console/Terminal.h"
+#include "runtime/process/EndSignals.h"
 #include "runtime/process/ProgramEnd.h"
 
 namespace velta {
@@ -15,11 +17,8 @@ namespace {
 // The signals that end the program.
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// Shared with the signal handler.
-volatile std::sig_atomic_t endSignal = 0;  // the terminating signal that waits or acts
-volatile std::sig_atomic_t holdDepth = 0;  // EndSignalHolds in force
-volatile std::sig_atomic_t readingLine = 0;
-volatile std::sig_atomic_t breakRequested = 0;
+// The terminating signal that waits or acts; shared with the signal handler.
+volatile std::sig_atomic_t endSignal = 0;
 
 [[noreturn]] void RaiseByDefault(int signal) {
   struct sigaction byDefault {};
@@ -36,9 +35,9 @@ volatile std::sig_atomic_t breakRequested = 0;
 
 void HandleEndSignal(int signal) {
   const int savedErrno = errno;
-  if (signal == SIGINT && readingLine != 0) {
+  if (signal == SIGINT && ReadingLineNow()) {
     // The interrupted read returns and the reader ends the line with a Break.
-    breakRequested = 1;
+    RequestBreak();
     return;
   }
   if (endSignal != 0) {
@@ -47,14 +46,24 @@ void HandleEndSignal(int signal) {
     RaiseByDefault(signal);
   }
   endSignal = signal;
-  // Otherwise the busy section or the hold acts on it when it ends.
-  if (holdDepth == 0 && !ProgramConsoleBusy()) EndBySignal(signal);
+  // Otherwise the outermost HoldSection acts on it when it ends.
+  if (!DeferToHoldEnd()) EndBySignal(signal);
   errno = savedErrno;
 }
+
+void ActOnPendingEndSignal() {
+  if (endSignal != 0 && !HoldInForce()) EndBySignal(endSignal);
+}
+
+// The quit key ends the program as the quit signal ends it, unless that is
+// ignored.
+void QuitByKey() { ::kill(0, SIGQUIT); }
 
 }  // namespace
 
 void InstallEndSignalHandlers() {
+  AddHoldReleaseHook(ActOnPendingEndSignal);
+  SetQuitHook(QuitByKey);
   struct sigaction action {};
   action.sa_handler = HandleEndSignal;
   ::sigemptyset(&action.sa_mask);
@@ -71,7 +80,7 @@ void InstallEndSignalHandlers() {
 }
 
 // Everything here is safe in a signal handler: sigprocmask, tcsetattr, write
-// and raise. It runs only where the console's buffer is not being changed.
+// and raise. It runs only where no HoldSection is in force.
 void EndBySignal(int signal) {
   if (endSignal == 0) endSignal = signal;
   // From a handler the terminating signals are blocked: let them in, so that a
@@ -88,28 +97,8 @@ void EndBySignal(int signal) {
 
 int PendingEndSignal() { return endSignal; }
 
-void ActOnPendingEndSignal() {
-  if (endSignal != 0 && holdDepth == 0 && !ProgramConsoleBusy()) EndBySignal(endSignal);
+void EndIfBreakCameAsSignal() {
+  if (BreakRequested()) EndBySignal(SIGINT);
 }
-
-EndSignalHold::EndSignalHold() {
-  holdDepth = holdDepth + 1;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
-EndSignalHold::~EndSignalHold() {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  holdDepth = holdDepth - 1;
-  ActOnPendingEndSignal();
-}
-
-ReadingLine::ReadingLine() {
-  breakRequested = 0;
-  readingLine = 1;
-}
-
-ReadingLine::~ReadingLine() { readingLine = 0; }
-
-bool BreakRequested() { return breakRequested != 0; }
 
 }  // namespace velta

@@ -100,13 +100,13 @@ struct KeySession {
   StringSink sink;
   ConsoleOut console{sink, ConsoleStyle::Terminal};
   LineEditor editor;
-  KeyEventTranslator translator;
+  KeyEventBytes keys;
   KeySession() { editor.Begin("? ", 80, true); }
 
   EditAction Feed(const std::vector<ConsoleKeyEvent>& events) {
     EditAction last = EditAction::None;
     for (const ConsoleKeyEvent& event : events) {
-      last = FeedKeyEvent(editor, console, translator, event);
+      last = FeedKeyEvent(editor, console, keys, event);
       if (last == EditAction::Enter || last == EditAction::Break || last == EditAction::EndOfInput)
         break;
     }

@@ -1,21 +1,24 @@
-#include "runtime/process/StopSignals.h"
-
 #include <signal.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "runtime/console/ConsoleOut.h"
+#include "runtime/console/Hold.h"
+#include "runtime/console/InputEvents.h"
+#include "runtime/console/ProgramInput.h"
+#include "runtime/console/Terminal.h"
+#include "runtime/process/ProgramEnd.h"
+#include "runtime/process/StopSignals.h"
 
 namespace velta {
 
 namespace {
 
-// Shared with the signal handlers.
-volatile std::sig_atomic_t stopPending = 0;  // a SIGTSTP that waits for the console
-volatile std::sig_atomic_t continued = 0;
-TerminalRestoreFn terminalResume = nullptr;
+// A SIGTSTP that waits for the hold; shared with the signal handlers.
+volatile std::sig_atomic_t stopPending = 0;
 
-// Safe in a signal handler, where the console is not busy.
+// Safe in a signal handler, where no HoldSection is in force.
 void StopBySignal() {
   stopPending = 0;
   GiveTerminalBack();
@@ -34,17 +37,15 @@ void StopBySignal() {
   ::sigprocmask(SIG_UNBLOCK, &only, &mask);
   ::sigprocmask(SIG_SETMASK, &mask, nullptr);
   ::sigaction(SIGTSTP, &handled, nullptr);
-  if (terminalResume != nullptr) terminalResume();
+  ResumeTerminal();
   if (ConsoleOut* console = ProgramConsole()) console->ResumeOnSignal();
 }
 
 void HandleStopSignal(int) {
   const int savedErrno = errno;
-  if (ProgramConsoleBusy()) {
-    stopPending = 1;  // the console's busy section stops the program when it ends
-  } else {
-    StopBySignal();
-  }
+  stopPending = 1;
+  // Inside the hold its outermost section stops the program when it ends.
+  if (!DeferToHoldEnd()) StopBySignal();
   errno = savedErrno;
 }
 
@@ -52,18 +53,27 @@ void HandleStopSignal(int) {
 // which the shell may have set the terminal's mode to its own.
 void HandleContinueSignal(int) {
   const int savedErrno = errno;
-  if (terminalResume != nullptr) terminalResume();
-  continued = 1;
+  ResumeTerminal();
+  NoteContinued();
   errno = savedErrno;
 }
 
+void ActOnPendingStop() {
+  if (stopPending != 0 && !HoldInForce()) StopBySignal();
+}
+
+// Ctrl-Z stops the program's process group as the terminal itself would.
+void SuspendByKey() { ::kill(0, SIGTSTP); }
+
 }  // namespace
 
-bool InstallStopHandlers(TerminalRestoreFn resume) {
+bool InstallStopHandlers(const ConsoleOut& console) {
+  // Nothing to give back at a stop when neither stream is a terminal.
+  if (!TerminalInputOpen() && !console.IsTerminal()) return false;
   struct sigaction previous {};
   ::sigaction(SIGTSTP, nullptr, &previous);
   if (previous.sa_handler == SIG_IGN) return false;
-  terminalResume = resume;
+  AddHoldReleaseHook(ActOnPendingStop);
   struct sigaction action {};
   ::sigemptyset(&action.sa_mask);
   // Restarted calls: a stop in the search or the report write changes nothing
@@ -73,19 +83,8 @@ bool InstallStopHandlers(TerminalRestoreFn resume) {
   ::sigaction(SIGTSTP, &action, nullptr);
   action.sa_handler = HandleContinueSignal;
   ::sigaction(SIGCONT, &action, nullptr);
+  SetSuspendHook(SuspendByKey);
   return true;
 }
-
-void ActOnPendingStop() {
-  if (stopPending != 0 && !ProgramConsoleBusy()) StopBySignal();
-}
-
-bool TakeContinued() {
-  const bool was = continued != 0;
-  continued = 0;
-  return was;
-}
-
-bool ContinuedSince() { return continued != 0; }
 
 }  // namespace velta

@@ -13,11 +13,14 @@
 
 #include "runtime/console/ConsoleCallsWindows.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/process/EndSignals.h"
+#include "runtime/console/Hold.h"
+#include "runtime/console/InputEvents.h"
 #include "runtime/console/LineInput.h"
-#include "runtime/process/ProgramEnd.h"
+#include "runtime/console/ProgramInput.h"
 #include "runtime/console/StandardStreams.h"
 #include "runtime/console/Terminal.h"
+#include "runtime/process/EndSignalsWindows.h"
+#include "runtime/process/ProgramEnd.h"
 
 namespace velta {
 namespace {
@@ -130,7 +133,6 @@ class ConsoleBackend : public ::testing::Test {
     static StandInConsole none;
     none.inputIsConsole = none.outputIsConsole = false;
     UseConsoleCalls(none);
-    SetTerminalRestore(nullptr);
     SetProgramConsole(nullptr);
   }
 
@@ -218,6 +220,39 @@ TEST_F(ConsoleBackend, KeyEventsMakeTheLineInRawModeAndTheModeComesBack) {
       EXPECT_EQ(mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT), 0u)
           << c.name << ": keys are read one by one, Ctrl-C among them";
     }
+    EXPECT_EQ(stand.inputMode, kCookedInput) << c.name;
+    RestoreTerminal();
+  }
+}
+
+// The wait after "*Break*": any key pressed ends it, one that types nothing
+// too, and the break that led to it (a control event) does not cut it short.
+TEST_F(ConsoleBackend, KeyWaitEndsAtTheFirstKeyPressed) {
+  struct Case {
+    const char* name;
+    bool afterControlBreak;
+    std::vector<INPUT_RECORD> keys;
+  };
+  const Case cases[] = {
+      {"a typed key", false, {Typed('x'), Typed('y')}},
+      {"Shift alone", false, {Press(VK_SHIFT, 0), Typed('y')}},
+      {"after Ctrl-Break from the control handler", true, {Typed('x'), Typed('y')}},
+  };
+  for (const Case& c : cases) {
+    UseConsoleCalls(stand);
+    stand.inputMode = kCookedInput;
+    stand.shown.clear();
+    stand.records.assign(c.keys.begin(), c.keys.end());
+    FdSink sink(kStandardOutput);
+    ConsoleOut console(sink, DetectConsoleStyle());
+    OpenProgramInput(console);
+    if (c.afterControlBreak) {
+      RequestBreak();
+      WakeReadForBreak();
+    }
+    WaitForKey(console);
+    EXPECT_EQ(stand.records.size(), 1u) << c.name << ": the wait took one key";
+    EXPECT_NE(stand.shown.find(L"Hit any key to return to system\r\n"), std::wstring::npos) << c.name;
     EXPECT_EQ(stand.inputMode, kCookedInput) << c.name;
     RestoreTerminal();
   }
@@ -351,7 +386,7 @@ TEST_F(ConsoleBackend, WindowClosedWhileTheReportIsWrittenEndsOnceItIsDone) {
   std::thread([=] {
     console->WriteRaw("8188 = 4!*4!*4!+4");
     {
-      const EndSignalHold report;
+      const HoldSection report;
       ::SetEvent(inReport);
       ::WaitForSingleObject(reportDone, INFINITE);
     }
