@@ -13,6 +13,7 @@
 #include "runtime/process/Break.h"
 #include "runtime/process/EndSignals.h"
 #include "runtime/process/FaultPolicy.h"
+#include "runtime/process/HostTurn.h"
 #include "runtime/process/ProgramEnd.h"
 #include "runtime/process/StopSignals.h"
 #include "search/CandidateGenerator.h"
@@ -46,6 +47,7 @@ bool SearchSolutionSet(int setNumber, std::string_view operatorAlphabet, Evaluat
   return BuildSolutionSet(setNumber, operatorAlphabet, evaluator.evalText, evaluator.evalLength,
                           displayText, [&] {
                             Evaluate(evaluator, &table, displayText.View());
+                            GiveHostTurn();
                             return table.foundCount == targetCount;
                           });
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -85,7 +84,7 @@ TEST(ParseNumberLineTest, Lines) {
     const NumberLineResult result = ParseNumberLine(c.line, value);
     EXPECT_STREQ(ResultName(result), ResultName(c.result));
     if (c.result == kValid) {
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(c.value))
+      EXPECT_EQ(__builtin_bit_cast(std::uint32_t, value), __builtin_bit_cast(std::uint32_t, c.value))
           << value << " vs " << c.value;
     }
   }

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <unistd.h>  // _exit
 
 #include <cerrno>
 #include <csignal>

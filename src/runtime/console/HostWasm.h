@@ -1,0 +1,33 @@
+#pragma once
+#include <cstddef>
+
+// The WebAssembly backend's host, in TerminalWasm.js: the page's terminal
+// widget when the program runs on the page, node's own streams otherwise.
+extern "C" {
+// 1 when the program runs on the page's terminal.
+int velta_host_page();
+// Whether a standard stream is a terminal, as node's own tty module says.
+int velta_host_isatty(int fd);
+
+// Bytes for the page's terminal.
+void velta_page_write(const char* data, std::size_t size);
+// The next byte the keyboard gives, waiting at most `timeoutMs` (-1: no
+// limit); -1 when none came in that time.
+int velta_page_next_key(int timeoutMs);
+// Keys typed but not yet read are dropped.
+void velta_page_discard_keys();
+// Lets the page handle its events, when the last turn is long enough ago;
+// 1 when a Ctrl-C was typed meanwhile.
+int velta_page_let_run();
+// Waits `milliseconds` with the page running.
+void velta_page_pause(int milliseconds);
+}
+
+namespace velta {
+
+inline bool OnPage() {
+  static const bool onPage = velta_host_page() != 0;
+  return onPage;
+}
+
+}  // namespace velta

@@ -1,0 +1,56 @@
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/console/HostWasm.h"
+#include "runtime/console/Terminal.h"
+
+// The terminal seam on the page's widget. Under node there is no terminal to
+// read keys from: the lines come from standard input, a terminal in its own
+// line mode included.
+namespace velta {
+
+namespace {
+bool terminalOpen = false;
+}  // namespace
+
+bool OpenTerminalInput() {
+  terminalOpen = OnPage();
+  return terminalOpen;
+}
+
+bool TerminalInputOpen() { return terminalOpen; }
+
+// The page's widget has no settings for its special keys: the usual bytes.
+TerminalKeys TerminalSpecialKeys() { return {}; }
+
+// The widget hands over every key as it is typed, and echoes nothing itself.
+void EnterRawMode() {}
+void LeaveRawMode() {}
+
+// A Ctrl-C comes as its byte: the page has no signals to interrupt a wait.
+TerminalInput NextTerminalByte(int timeoutMs, bool, unsigned char& byte) {
+  const int key = velta_page_next_key(timeoutMs);
+  if (key < 0) return TerminalInput::Timeout;
+  byte = static_cast<unsigned char>(key);
+  return TerminalInput::Byte;
+}
+
+int TerminalWidth() { return ConsoleOut::kWidth; }
+
+void DiscardPendingInput() {
+  if (terminalOpen) velta_page_discard_keys();
+}
+
+void PauseFor(int milliseconds) {
+  if (terminalOpen) velta_page_pause(milliseconds);
+}
+
+// Under node a read of standard input waits by itself, and no break comes.
+bool WaitForStreamInput(int) { return true; }
+
+void WakeReadForBreak() {}
+void ResetBreakWake() {}
+
+// The widget keeps no mode of its own to give back.
+void RestoreTerminal() {}
+void ResumeTerminal() {}
+
+}  // namespace velta
