@@ -18,6 +18,11 @@ FaultCode CreateReportFile(const char* name, ReportFileHandle& file);
 FaultCode WriteReportFile(ReportFileHandle& file, const char* data, std::size_t size);
 FaultCode CloseReportFile(ReportFileHandle& file);
 
+// For tests: called with the block's number, from 0, before each block goes to
+// the file, to slow the writes or to send a signal at a chosen block.
+using ReportBlockHook = void (*)(int block);
+void SetReportBlockHook(ReportBlockHook hook);
+
 // The platform's error of a failing call (errno, or GetLastError) as a fault:
 // creating the file; writing or closing it, where `stored` of `asked` bytes
 // went to the disk (a write that stored fewer without an error is a full disk).

@@ -14,6 +14,8 @@ namespace {
 constexpr char kReportName[] = "velta.txt";
 constexpr std::size_t kReportBufferSize = 512;
 
+ReportBlockHook blockHook = nullptr;
+
 // The report's file with its 512-byte buffer. A failing write closes the file
 // before the fault is handed back.
 class ReportFile {
@@ -41,6 +43,7 @@ class ReportFile {
 
  private:
   FaultCode Drain() {
+    if (blockHook != nullptr) blockHook(blocks_++);
     if (const FaultCode f = WriteReportFile(file_, buffer_, used_)) return f;
     used_ = 0;
     return fault::kNone;
@@ -49,9 +52,12 @@ class ReportFile {
   ReportFileHandle file_ = kNoReportFile;
   char buffer_[kReportBufferSize];
   std::size_t used_ = 0;
+  int blocks_ = 0;
 };
 
 }  // namespace
+
+void SetReportBlockHook(ReportBlockHook hook) { blockHook = hook; }
 
 FaultCode WriteReport(const SolutionTable& table) {
   ReportFile file;

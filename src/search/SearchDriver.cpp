@@ -104,6 +104,9 @@ void SearchForTarget(ConsoleOut& console, std::int16_t targetCount) {
     if (SearchSolutionSet(setNumber, operatorAlphabet, evaluator, table)) break;
   }
 
+  // Everything echoed is out before velta.txt is opened, so that no end
+  // while the report is written can lose any of it.
+  console.Flush();
   FaultCode reportFault = fault::kNone;
   {
     // A signal that ends or stops the program waits for the report to be closed.

@@ -192,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ApplicationHomeAndEnd", "45<Esc>OH2<Esc>OF6", "2456", 4, EditAction::None, 0},
         KeyCase{"ApplicationKeypad", "<Esc>Or<Esc>Ot<Esc>On<Esc>Ou<Esc>OM", "24.5", 4, EditAction::Enter,
                 0},
+        KeyCase{"ApplicationKeypadFirstAndLastDigit", "<Esc>Op<Esc>Oy", "09", 2, EditAction::None, 0},
         KeyCase{"CtrlAAndCtrlE", "45<C-a>2<C-e>6", "2456", 4, EditAction::None, 0},
         KeyCase{"CtrlBAndCtrlF", "24<C-b><C-b><C-f>1", "214", 2, EditAction::None, 0},
         KeyCase{"Delete", "245<Esc>[H<Esc>[3~", "45", 0, EditAction::None, 0},
@@ -355,6 +356,42 @@ TEST(EnterKey, LineFeedRightAfterCarriageReturnIsTheSameEnter) {
       notation.remove_prefix(next == std::string_view::npos ? notation.size() : next);
     }
     EXPECT_EQ(lines, c.lines);
+  }
+}
+
+// The bytes one key writes, after the keys before it: what the screen model
+// cannot tell apart (a blank written and stepped back over) shows here.
+struct KeyBytesCase {
+  const char* before;
+  const char* key;
+  const char* bytes;
+};
+
+TEST(KeyBytes, EachKeyWritesOnlyWhatItChanges) {
+  const KeyBytesCase cases[] = {
+      {"24", "<Esc>[3~", ""},  // Delete at the end of the line
+      {"24", "<C-d>", ""},
+      {"24", "<BS>", "\b \b"},
+      {"24", "<Esc>[D", "\b"},
+      {"24<Esc>[D", "1", "14\b"},
+      {"245<Esc>[H", "<Esc>[3~", "45 \b\b\b"},
+      {"24<Esc>[H", "<Esc>[F", "24"},
+      {"24", "<Esc>[C", ""},  // Right at the end
+      {"24", "<C-k>", ""},
+      {"24<Esc>[H", "<C-c>", "24"},
+  };
+  for (const KeyBytesCase& c : cases) {
+    StringSink sink;
+    ConsoleOut console(sink, ConsoleStyle::Terminal);
+    console.WriteRaw("? ");
+    LineEditor editor;
+    editor.Begin(console.LineSoFar(), 80, true);
+    for (const char byte : Keys(c.before)) editor.Feed(console, static_cast<unsigned char>(byte));
+    console.Flush();
+    sink.bytes.clear();
+    for (const char byte : Keys(c.key)) editor.Feed(console, static_cast<unsigned char>(byte));
+    console.Flush();
+    EXPECT_EQ(sink.bytes, c.bytes) << c.before << " then " << c.key;
   }
 }
 

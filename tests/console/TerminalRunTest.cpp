@@ -247,7 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, LineMode,
     ::testing::Values(LineModeCase{"Answer", "24\r", 0, 0, "N24.transcript", true},
                       LineModeCase{"CtrlC", "12\x03", 130, SIGINT,
-                                   "Enter solutions to search for(24-8192)? *Break*", false}),
+                                   "Enter solutions to search for(24-8192)? *Break*", false},
+                      // The terminal's own end of input, not a hang-up.
+                      LineModeCase{"CtrlD", "\x04", 1, 0,
+                                   "Enter solutions to search for(24-8192)? Fatal error  62 \r\n",
+                                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

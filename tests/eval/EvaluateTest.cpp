@@ -152,6 +152,10 @@ TEST(EvaluateTest, FaultsInsideAndOutsideGroups) {
       // The capture leaves the inner ")" current: the outer group ends there, and
       // the "+4" after it is added at the outermost level.
       {"4*(4+(4/(4-4))+4)", 36, 11},
+      // Two captured faults in one candidate: the last one's code stays.
+      {"((4/0)+(0/0))", 0, 6, kAnyValue},
+      {"((4/0)+sqr(-1))", 0, 5, kAnyValue},
+      {"((0/0)+(4/0))", 0, 11, kAnyValue},
   };
   ExpectOutcomes(std::begin(cases), std::end(cases));
 }
@@ -276,6 +280,12 @@ TEST(EvaluateTest, CountsAndRepeats) {
   // A clean text right after a faulting one has no error.
   EvaluateText(ev, "(4/(4-4))+4");
   EXPECT_EQ(EvaluateText(ev, "4+4").evalError, 0);
+  // A numeral at the end of a short text reads nothing of a longer text
+  // evaluated before it in the same place.
+  EvaluateText(ev, "444444+4");
+  const Outcome shorter = EvaluateText(ev, "sqr(4");
+  EXPECT_EQ(shorter.value, 2);
+  EXPECT_EQ(shorter.evalError, 0);
 }
 
 }  // namespace

@@ -302,6 +302,42 @@ TEST_F(PowerOracleTest, GeneralMethodSettlesValuesBesideATie) {
   EXPECT_GT(checked, 0);
 }
 
+// Square roots of the bases x = q^2 + q + c near 2^127 (x a double, a multiple
+// of 2^74, and c small and even): the root is q + 1/2 + about c / 2q, so close
+// to a 64-bit midpoint that the general method's first precision cannot tell
+// the side and its wider steps must. Checked at 64 bits, before the store.
+// Each q solves (2q + 1)^2 = 1 - 4c mod 2^76, the root lifted bit by bit.
+TEST_F(PowerOracleTest, SquareRootsBesideAMidpointAgreeWithTheOracleAtSixtyFourBits) {
+  const u128 modulus = static_cast<u128>(1) << 76;
+  int checked = 0;
+  for (std::int64_t c = -(1 << 18); c <= (1 << 18); c += 2) {
+    const u128 d = (1 - 4 * static_cast<u128>(c)) & (modulus - 1);
+    u128 r = 1;
+    for (int i = 3; i < 76; ++i) {
+      const u128 mask = (static_cast<u128>(1) << (i + 1)) - 1;
+      if (((r * r - d) & mask) != 0) r += static_cast<u128>(1) << (i - 1);
+    }
+    for (const u128 s : {r, modulus - r}) {
+      for (const u128 root : {s, s + modulus / 2}) {
+        const u128 q = ((root & (modulus - 1)) - 1) / 2 % (modulus / 2);
+        if (q < (static_cast<u128>(1) << 63) || q > 13043817825332782212ULL) continue;
+        const u128 x = q * q + q + static_cast<u128>(c);
+        if (BitLength(x) != 127 || (x & ((static_cast<u128>(1) << 74) - 1)) != 0) continue;
+        ++checked;
+        const double base = std::ldexp(static_cast<double>(static_cast<std::uint64_t>(x >> 74)), 74);
+        Extended want;
+        ASSERT_TRUE(OracleExtendedPower(base, 0.5, want));
+        Extended got;
+        ASSERT_EQ(Power(base, 0.5, got), fault::kNone);
+        EXPECT_TRUE(got.significand == want.significand && got.exponent == want.exponent)
+            << "q = " << static_cast<std::uint64_t>(q) << ", c = " << c << ": " << std::hex
+            << got.significand << ", want " << want.significand;
+      }
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
 // Whole powers of bases of up to 53 bits at 64 bits, before the store: a wrong
 // rounding there shows in the double only once in about a thousand cases. The
 // exponents take every route of the whole powers (exact, 128 bits, reciprocal,

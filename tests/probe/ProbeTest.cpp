@@ -85,6 +85,8 @@ TEST(ProbeLines, AnswersEachLineWithBitsAndError) {
       {"tab after the exponent letter", "4E\t44\n", "4931efc659cf7d4c 0\n"},  // 4E44
       {"tabs after the exponent letter in a function", "SQR(4E\t\t\t44\n",
        "4490f0cf064dd592 0\n"},  // 2E22
+      // Rounded up to 2^1023 only when it is stored: still the largest binade.
+      {"power rounding up to the top binade", "5.6882696219918035E94^3.25\n", "7fe0000000000000 0\n"},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,15 +11,24 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 
+#include "ChildProcess.h"
 #include "PtyChild.h"
 #include "TestSupport.h"
+#include "results/ReportFile.h"
+#include "runtime/console/ConsoleOut.h"
+#include "runtime/process/EndSignals.h"
+#include "runtime/process/FaultPolicy.h"
+#include "search/SearchDriver.h"
 
 namespace velta::test {
 namespace {
@@ -92,7 +101,8 @@ class PtyRun final : public ProgramRun {
 // `pipeSize` bytes (0: the system's size), standard error gone.
 class PipeRun final : public ProgramRun {
  public:
-  PipeRun(const std::string& dir, int pipeSize) {
+  // `ignored`: a signal ignored from the start, as nohup leaves SIGHUP.
+  PipeRun(const std::string& dir, int pipeSize, int ignored = 0) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     if (pipeSize > 0) fcntl(out[0], F_SETPIPE_SZ, pipeSize);
@@ -105,6 +115,7 @@ class PipeRun final : public ProgramRun {
       dup2(null, STDERR_FILENO);
       for (const int fd : {in[0], in[1], out[0], out[1], null}) close(fd);
       ResetSignals();
+      if (ignored != 0) signal(ignored, SIG_IGN);
       NoCoreFile();
       if (chdir(dir.c_str()) != 0) _exit(126);
       ExecProgram(VELTA_BINARY);
@@ -138,9 +149,14 @@ class PipeRun final : public ProgramRun {
   }
   bool WaitUntilBlocked() override { return WaitUntilAsleep(pid_); }
   void Signal(int signal) override { kill(pid_, signal); }
+  // The output's reader goes: the program's next write to it fails.
+  void CloseOutput() {
+    close(output_);
+    output_ = -1;
+  }
   bool WaitForExit() override {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (ReadAvailable(output_, out_, 50)) {
+    while (output_ >= 0 && ReadAvailable(output_, out_, 50)) {
       if (Clock::now() >= deadline) return false;
     }
     int status = 0;
@@ -195,8 +211,22 @@ struct SignalName {
   int signal;
   const char* name;
 };
+// Every signal whose default action ends the process and that the program
+// does not raise itself.
 constexpr SignalName kSignals[] = {
-    {SIGINT, "Interrupt"}, {SIGTERM, "Terminate"}, {SIGHUP, "Hangup"}, {SIGQUIT, "Quit"}};
+    {SIGINT, "Interrupt"},     {SIGTERM, "Terminate"}, {SIGHUP, "Hangup"}, {SIGQUIT, "Quit"},
+    {SIGALRM, "Alarm"},        {SIGUSR1, "User1"},     {SIGUSR2, "User2"}, {SIGVTALRM, "VirtualAlarm"},
+    {SIGPROF, "Profile"},      {SIGXCPU, "CpuLimit"},
+#ifdef SIGPOLL
+    {SIGPOLL, "Poll"},
+#endif
+#ifdef SIGPWR
+    {SIGPWR, "Power"},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, "StackFault"},
+#endif
+};
 
 using SignalCase = std::tuple<SignalName, Moment, Console>;
 
@@ -285,7 +315,8 @@ TEST_P(SignalEnd, EverythingEchoedArrivesAndTheSignalEndsTheProgram) {
   }
 
   if (console == Console::Terminal) {
-    EXPECT_TRUE(out.ends_with("\x1b[0m"));
+    // At the prompt the line is open: a line end first, for the shell's message.
+    EXPECT_TRUE(out.ends_with(moment == Moment::Prompt ? "\r\n\x1b[0m" : "\x1b[0m")) << out;
     EXPECT_TRUE(terminal->ModeGivenBack());
     if (breakExpected) {
       EXPECT_NE(out.find("? 12*Break*"), std::string::npos);
@@ -355,6 +386,148 @@ TEST(ReportOpen, OneSignalEndsTheWaitForAReader) {
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.TermSignal(), SIGTERM);
   EXPECT_EQ(run.Output(), BeforeSummary(Fixture("N24.transcript")));
+}
+
+// The output's reader gone while the report waits on a FIFO: the end by a
+// signal still flushes what the console holds, and the failing write there
+// must not turn it into an end by SIGPIPE.
+TEST(EndBySignal, GoneReaderOfTheOutputLeavesTheEndToTheSignal) {
+  TempDir dir;
+  ReportFifo fifo(dir.File("velta.txt"));
+  PipeRun run(dir.Path(), 0);
+  ASSERT_TRUE(run.WaitForOutput(kPrompt));
+  run.Type("8192\n");
+  ASSERT_TRUE(run.WaitUntilBlocked());
+  run.CloseOutput();
+  run.Signal(SIGTERM);
+  fifo.ReadToEnd();
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.TermSignal(), SIGTERM);
+}
+
+// The same with bytes still in the console's buffer, which the end writes out
+// into the pipe whose reader has gone.
+TEST(EndBySignal, FlushIntoAGoneReaderLeavesTheEndToTheSignal) {
+  ChildOptions options;
+  options.closeOutputAfter = 0;
+  const ChildResult run = RunChild(
+      [] {
+        static FdSink sink(STDOUT_FILENO);
+        static ConsoleOut console(sink, ConsoleStyle::Stream);
+        InstallProgramFaultHandler(&console);
+        InstallEndSignalHandlers();
+        console.WriteText("held in the buffer");
+        raise(SIGTERM);
+        _exit(3);
+      },
+      options);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.termSignal, SIGTERM);
+}
+
+// The second signal that cuts short a wait for a stalled terminal still gives
+// the terminal its mode back. The terminal is not read while the line editor
+// redraws the line (Ctrl-L) far more often than the terminal holds.
+TEST(SecondSignal, GivesTheTerminalBackWhenItCutsTheWaitShort) {
+  // Where the redraws were all taken before the terminal filled up, the first
+  // signal ends the program at once and the case is tried afresh.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    TempDir dir;
+    PtyRun run(dir.Path());
+    ASSERT_TRUE(run.WaitForOutput(kPrompt));
+    run.Type(std::string(250, '1'));
+    ASSERT_TRUE(run.WaitForOutput(std::string(250, '1')));
+    // About 300 KB of redraws, several times what a terminal holds.
+    run.Type(std::string(1000, '\x0c'));
+    // Asleep once the keys are taken and again after a while: then in the write.
+    ASSERT_TRUE(run.WaitUntilBlocked());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(run.WaitUntilBlocked());
+    run.Signal(SIGTERM);
+    if (!run.WaitUntilBlocked()) continue;  // not held: the terminal was not full
+    run.Signal(SIGTERM);
+    ASSERT_TRUE(run.WaitForExit());
+    EXPECT_EQ(run.TermSignal(), SIGTERM);
+    EXPECT_TRUE(run.ModeGivenBack());
+    return;
+  }
+  FAIL() << "the first signal never waited for the stalled terminal";
+}
+
+// A signal ignored when the program starts (nohup, a shell's trap '' SIG)
+// stays ignored: at the prompt it changes nothing, and the run goes on.
+class IgnoredAtStart : public ::testing::TestWithParam<SignalName> {};
+
+TEST_P(IgnoredAtStart, StaysIgnored) {
+  TempDir dir;
+  PipeRun run(dir.Path(), 0, GetParam().signal);
+  ASSERT_TRUE(run.WaitForOutput(kPrompt));
+  ASSERT_TRUE(run.WaitUntilBlocked());
+  run.Signal(GetParam().signal);
+  run.Type("24\n");
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.TermSignal(), 0);
+  EXPECT_EQ(run.Output(), Fixture("N24.transcript"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredAtStart, ::testing::ValuesIn(kSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The report in a regular file, its writes slowed and signals sent at its
+// first blocks: each waits for the close, then the first ends the program.
+void SignalsAtTheFirstBlocks(int block) {
+  static constexpr int kSent[] = {SIGTERM, SIGHUP, SIGINT, SIGTERM};
+  if (block < static_cast<int>(std::size(kSent))) kill(getpid(), kSent[block]);
+  const timespec pause{0, 1'000'000};
+  nanosleep(&pause, nullptr);
+}
+
+TEST(ReportInAFile, FinishedWhateverSignalsComeMeanwhile) {
+  TempDir dir;
+  const ChildResult run = RunChild(
+      [&] {
+        if (chdir(dir.Path().c_str()) != 0) _exit(126);
+        NoCoreFile();
+        SetReportBlockHook(SignalsAtTheFirstBlocks);
+        RunSearch();
+      },
+      WithInput("8192\n"));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.termSignal, SIGTERM);
+  EXPECT_EQ(run.out, BeforeSummary(Fixture("N8192.transcript")));
+  EXPECT_TRUE(ReadFile(dir.File("velta.txt")) == Fixture("N8192.velta.txt"))
+      << "a report of " << ReadFile(dir.File("velta.txt")).size() << " bytes";
+}
+
+// velta.txt a FIFO whose reader takes a part and leaves: the write that fails
+// is a write that fails outright, with the whole echo before its fatal line.
+TEST(ReportInAFifo, ReaderThatLeavesIsAFailingWrite) {
+  TempDir dir;
+  const std::string path = dir.File("velta.txt");
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  std::string taken;
+  std::thread reader([&] {
+    const int fd = open(path.c_str(), O_RDONLY);
+    char buffer[4096];
+    for (ssize_t got = 1; got > 0 && taken.size() < 8192;) {
+      got = read(fd, buffer, sizeof buffer);
+      if (got > 0) taken.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+  });
+  const ChildResult run = RunChild(
+      [&] {
+        if (chdir(dir.Path().c_str()) != 0) _exit(126);
+        ExecProgram(VELTA_BINARY);
+      },
+      WithInput("8192\n"));
+  reader.join();
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.termSignal, 0);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, BeforeSummary(Fixture("N8192.transcript")) + "Fatal error  75 \r\n");
+  EXPECT_EQ(run.err, "velta: fatal error 75: velta.txt cannot be written (its reader has gone)\n");
+  EXPECT_TRUE(Fixture("N8192.velta.txt").starts_with(taken));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -86,6 +87,45 @@ TEST(TerminalGone, ClosedTerminalEndsTheProgramPromptly) {
   }
 }
 
+// A terminal that hangs up ends the program as SIGHUP does, whether the
+// signal comes or was ignored from the start and only the failing read or
+// write tells: no fatal line, no report.
+struct HangUpCase {
+  const char* name;
+  bool inSearch;
+  bool hangupIgnored;
+};
+std::ostream& operator<<(std::ostream& out, const HangUpCase& c) { return out << c.name; }
+
+class HungUpTerminal : public ::testing::TestWithParam<HangUpCase> {};
+
+TEST_P(HungUpTerminal, EndsAsAHangUp) {
+  const HangUpCase& c = GetParam();
+  const std::function<void()> ignoringHangup = [] {
+    signal(SIGHUP, SIG_IGN);
+    PtyChild::Program()();
+  };
+  TempDir dir;
+  PtyChild child(c.hangupIgnored ? ignoringHangup : PtyChild::Program(), kTerm, dir.Path());
+  if (c.inSearch) {
+    StopInTheSearch(child);
+  } else {
+    ASSERT_TRUE(child.WaitForOutput(kPromptEnd));
+  }
+  child.CloseTerminal();
+  ASSERT_TRUE(child.WaitForExit(5000)) << "still running with the terminal gone";
+  EXPECT_EQ(child.ExitStatus(), 128 + SIGHUP);
+  EXPECT_EQ(child.TermSignal(), c.hangupIgnored ? 0 : SIGHUP);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("velta.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, HungUpTerminal,
+                         ::testing::Values(HangUpCase{"AtThePrompt", false, false},
+                                           HangUpCase{"AtThePromptHangupIgnored", false, true},
+                                           HangUpCase{"InTheSearch", true, false},
+                                           HangUpCase{"InTheSearchHangupIgnored", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 void* NoSlots(std::size_t) { return nullptr; }
 
 struct FatalCase {
@@ -129,6 +169,8 @@ TEST_P(FatalOnTerminal, FatalLineThenTheTerminalGivenBack) {
   EXPECT_EQ(child.ExitStatus(), 1);
   const std::string& out = child.Output();
   EXPECT_NE(out.find(std::string(c.fatalLine) + "\r\r\n"), std::string::npos) << out;
+  // On a terminal the console's line is the whole report of the fault.
+  EXPECT_EQ(out.find("velta: fatal error"), std::string::npos) << out;
   EXPECT_TRUE(out.ends_with("\x1b[0m"));
   EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
 }

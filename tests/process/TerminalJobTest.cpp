@@ -131,7 +131,8 @@ TEST(Quit, CtrlBackslashAtThePrompt) {
   ASSERT_TRUE(child.WaitForExit()) << child.Output();
   EXPECT_EQ(child.ExitStatus(), 128 + SIGQUIT);
   const std::string out = WithoutEmulatorReport(child.Output());
-  EXPECT_TRUE(out.ends_with("? 12\x1b[0m\r\n[left 0]\r\n")) << out;
+  // The line end before the reset leaves the shell's line to itself.
+  EXPECT_TRUE(out.ends_with("? 12\r\r\n\x1b[0m\r\n[left 0]\r\n")) << testing::PrintToString(out);
   EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
 }
 
@@ -156,6 +157,29 @@ TEST(Suspend, CtrlZWithNothingToStopThatGoesOn) {
     EXPECT_EQ(child.ExitStatus(), 0);
     EXPECT_NE(child.Output().find("142 solutions"), std::string::npos);
   }
+}
+
+// A stop that the system discards (the orphaned process group) leaves the
+// line editor as it was: raw mode, and Ctrl-C still the Break key.
+TEST(Suspend, DiscardedStopKeepsRawModeAndTheBreakKey) {
+  TempDir dir;
+  PtyChild child(PtyChild::Program(), kTerm, dir.Path());
+  ASSERT_TRUE(child.WaitForOutput(kPromptEnd));
+  child.Type("12\x1a");
+  // The terminal given back for the stop, then taken again when none came.
+  ASSERT_TRUE(child.WaitForOutput("12\x1b[0m"));
+  EXPECT_TRUE(WaitForRawMode(child));
+  child.Type("3");
+  ASSERT_TRUE(child.WaitForOutput("3"));
+  child.Type("\x03");
+  ASSERT_TRUE(child.WaitForOutput("Hit any key to return to system"));
+  for (int attempt = 0; attempt < 50 && child.Running(); ++attempt) {
+    child.Type("x");
+    child.WaitForExit(200);
+  }
+  ASSERT_FALSE(child.Running());
+  EXPECT_EQ(child.ExitStatus(), 130);
+  EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
 }
 
 }  // namespace

@@ -23,12 +23,19 @@ constexpr rlim_t kFileSizeLimit = 1024;
 
 // The limit as a shell's ulimit -f sets it, with SIGXFSZ at its default action
 // (which ends the process) unless the program changes that itself.
-void LimitFileSize() {
-  const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+void LimitFileSize(rlim_t size = kFileSizeLimit) {
+  const rlimit limit{size, size};
   setrlimit(RLIMIT_FSIZE, &limit);
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   signal(SIGXFSZ, SIG_DFL);
+}
+
+// Standard output a file of its own, created afresh.
+void OutputTo(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
 }
 
 TEST(FileSizeLimit, ReportGrownPastItIsDiskFull) {
@@ -56,9 +63,7 @@ TEST(FileSizeLimit, ConsoleFileGrownPastItIsADeviceError) {
   const ChildResult run = RunChild(
       [&] {
         if (chdir(dir.Path().c_str()) != 0) _exit(126);
-        const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, STDOUT_FILENO);
-        close(fd);
+        OutputTo(outPath);
         LimitFileSize();
         ExecProgram(VELTA_BINARY);
       },
@@ -69,6 +74,32 @@ TEST(FileSizeLimit, ConsoleFileGrownPastItIsADeviceError) {
   EXPECT_EQ(run.err, "Fatal error  57 \r\n");
   EXPECT_EQ(ReadFile(outPath), Fixture("N8192.transcript").substr(0, kFileSizeLimit));
   EXPECT_FALSE(std::filesystem::exists(dir.File("velta.txt")));
+}
+
+// A limit that the echo just fits and the report passes: the report's fault
+// 61, then its fatal line meets the limit too. Standard error names the first
+// fault in words, then the console's.
+TEST(FileSizeLimit, ReportAndThenTheConsoleFileGrownPastIt) {
+  TempDir dir;
+  const std::string outPath = dir.File("out");
+  const std::string golden = Fixture("N8192.transcript");
+  const std::string echo = golden.substr(0, golden.find("\r\n544000 calculations complete."));
+  const ChildResult run = RunChild(
+      [&] {
+        if (chdir(dir.Path().c_str()) != 0) _exit(126);
+        OutputTo(outPath);
+        LimitFileSize(echo.size());
+        ExecProgram(VELTA_BINARY);
+      },
+      WithInput("8192\n"));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.termSignal, 0);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err,
+            "velta: fatal error 61: disk full while velta.txt was written\n"
+            "Fatal error  57 \r\n");
+  EXPECT_EQ(ReadFile(outPath), echo);
+  EXPECT_EQ(ReadFile(dir.File("velta.txt")), Fixture("N8192.velta.txt").substr(0, echo.size()));
 }
 
 struct NoMemoryCase {

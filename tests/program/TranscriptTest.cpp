@@ -86,7 +86,7 @@ TEST_P(EndOfInputTest, InputEndingBeforeANumberIsFatal) {
   TempDir dir;
   const ProcessResult run = RunProcess(VELTA_BINARY, GetParam().input, dir.Path());
   EXPECT_EQ(run.out, GetParam().transcript);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "velta: fatal error 62: input ended before a number was read\n");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("velta.txt")));
 }

@@ -17,6 +17,7 @@
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
+#include "results/ReportFile.h"
 #include "runtime/console/ConsoleOut.h"
 #include "runtime/process/FaultPolicy.h"
 #include "runtime/process/ProgramEnd.h"
@@ -47,6 +48,12 @@ std::string FatalLine(int code) {
   return std::string("Fatal error  ").append(std::to_string(code)).append(" \r\n");
 }
 
+// What standard error says of the fault when the console is not a terminal.
+std::string InWords(int code, const char* reason) {
+  return std::string("velta: fatal error ").append(std::to_string(code)).append(": ").append(reason) +
+         "\n";
+}
+
 std::string ExpectedTranscript(const char* fixture, int code) {
   return SearchPart(Fixture(fixture)) + FatalLine(code);
 }
@@ -61,6 +68,7 @@ TEST(ReportFailureTest, DirectoryNamedLikeTheReport) {
   ASSERT_EQ(mkdir(dir.File("velta.txt").c_str(), 0755), 0);
   const ProcessResult run = RunProcess(VELTA_BINARY, "24\n", dir.Path());
   EXPECT_EQ(run.out, ExpectedTranscript("N24.transcript", 75));
+  EXPECT_EQ(run.err, InWords(75, "velta.txt cannot be written (a directory of that name)"));
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("velta.txt")));
 }
@@ -71,6 +79,7 @@ TEST(ReportFailureTest, ReportAsLinkToAFullDevice) {
   ASSERT_EQ(symlink("/dev/full", dir.File("velta.txt").c_str()), 0);
   const ProcessResult run = RunProcess(VELTA_BINARY, "24\n", dir.Path());
   EXPECT_EQ(run.out, ExpectedTranscript("N24.transcript", 61));
+  EXPECT_EQ(run.err, InWords(61, "disk full while velta.txt was written"));
   EXPECT_EQ(run.exitStatus, 1);
 }
 
@@ -106,6 +115,7 @@ TEST(ReportFailureTest, ExistingReadOnlyReport) {
                  << ", so a read-only file cannot refuse the write: " << run.err;
   }
   EXPECT_EQ(run.out, ExpectedTranscript("N24.transcript", 75));
+  EXPECT_EQ(run.err, InWords(75, "velta.txt cannot be written (permission denied)"));
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(ReadFile(dir.File("velta.txt")), old);
 }
@@ -152,6 +162,7 @@ TEST(ReportFailureTest, ReportIsARunningProgram) {
   if (!refused) GTEST_SKIP() << "this system lets a running program's file be opened for writing";
 
   EXPECT_EQ(run.out, ExpectedTranscript("N24.transcript", 70));
+  EXPECT_EQ(run.err, InWords(70, "velta.txt cannot be written (a running program's file)"));
   EXPECT_EQ(run.exitStatus, 1);
 }
 
@@ -187,6 +198,7 @@ TEST_P(ShortWriteTest, DiskFullKeepsTheAcceptedPrefix) {
       },
       WithInput(c.input));
   EXPECT_EQ(run.out, ExpectedTranscript(c.transcript, 61));
+  EXPECT_EQ(run.err, InWords(61, "disk full while velta.txt was written"));
   EXPECT_EQ(run.exitStatus, 1);
   const std::string golden = Fixture(c.report);
   ASSERT_GT(golden.size(), c.limit);
@@ -230,6 +242,7 @@ TEST(ReportFailureTest, CurrentDirectoryRemoved) {
     if (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0) _exit(126);
   });
   EXPECT_EQ(run.out, BelowPrompt(ExpectedTranscript("N24.transcript", 76)));
+  EXPECT_EQ(run.err, InWords(76, "velta.txt cannot be created (its directory does not exist)"));
   EXPECT_EQ(run.exitStatus, 1);
 }
 
@@ -242,8 +255,46 @@ TEST(ReportFailureTest, NoFreeFileDescriptor) {
     }
   });
   EXPECT_EQ(run.out, BelowPrompt(ExpectedTranscript("N24.transcript", 67))) << run.err;
+  EXPECT_EQ(run.err, InWords(67, "velta.txt cannot be created (too many files open)"));
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("velta.txt")));
+}
+
+struct ErrorCase {
+  const char* name;
+  int error;
+  FaultCode fault;
+};
+
+TEST(ReportFaultMap, CreatingTheFile) {
+  const ErrorCase cases[] = {
+      {"missing directory", ENOENT, fault::kPathNotFound},
+      {"a file where a directory should be", ENOTDIR, fault::kPathNotFound},
+      {"no descriptor free", EMFILE, fault::kTooManyFiles},
+      {"no file free in the system", ENFILE, fault::kTooManyFiles},
+      {"no room for the entry", ENOSPC, fault::kTooManyFiles},
+      {"a running program's file", ETXTBSY, fault::kPermissionDenied},
+      {"not permitted", EACCES, fault::kPathFileAccessError},
+      {"not allowed", EPERM, fault::kPathFileAccessError},
+      {"read-only file system", EROFS, fault::kPathFileAccessError},
+      {"a directory of that name", EISDIR, fault::kPathFileAccessError},
+      {"anything else", ELOOP, fault::kPathFileAccessError},
+  };
+  for (const ErrorCase& c : cases) EXPECT_EQ(ReportCreateFault(c.error), c.fault) << c.name;
+}
+
+TEST(ReportFaultMap, WritingOrClosingTheFile) {
+  const ErrorCase cases[] = {
+      {"disk full", ENOSPC, fault::kDiskFull},
+      {"quota used up", EDQUOT, fault::kDiskFull},
+      {"file size limit", EFBIG, fault::kDiskFull},
+      {"device error", EIO, fault::kPathFileAccessError},
+      {"reader gone", EPIPE, fault::kPathFileAccessError},
+  };
+  for (const ErrorCase& c : cases) EXPECT_EQ(ReportWriteFault(c.error, 0, 512), c.fault) << c.name;
+  // A write that stores fewer bytes than asked without an error is a full disk.
+  EXPECT_EQ(ReportWriteFault(0, 100, 512), fault::kDiskFull);
+  EXPECT_EQ(ReportWriteFault(0, 512, 512), fault::kNone);
 }
 
 }  // namespace

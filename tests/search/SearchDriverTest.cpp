@@ -200,7 +200,7 @@ TEST(SearchDriverTest, FailedTableReservationEndsRightAfterThePrompt) {
       },
       WithInput("24\n"));
   EXPECT_EQ(run.out, "Enter solutions to search for(24-8192)? 24\r\nFatal error  7 \r\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "velta: fatal error 7: out of memory\n");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("velta.txt")));
 }

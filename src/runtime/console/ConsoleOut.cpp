@@ -190,10 +190,11 @@ void ConsoleOut::Finish() {
   Flush();
 }
 
-void ConsoleOut::FinishOnSignal() {
+void ConsoleOut::FinishOnSignal(bool lineEnd) {
   if (failed_) return;
   if (used_ > 0) sink_.WriteBytes(buffer_, used_);
   used_ = 0;
+  if (lineEnd && IsTerminal()) sink_.WriteBytes("\r\n", 2);
   if (colored_) sink_.WriteBytes("\x1b[0m", 4);
 }
 

@@ -87,8 +87,9 @@ class ConsoleOut {
   void Finish();
   // The same at the end by a signal, safe in its handler: the buffer and the
   // reset go straight to the sink, and a refusal is passed over. Only while
-  // no HoldSection is in force.
-  void FinishOnSignal();
+  // no HoldSection is in force. With `lineEnd`, on a terminal, a line end
+  // comes before the reset, so that what the shell writes next stands alone.
+  void FinishOnSignal(bool lineEnd = false);
   // After a stop by a signal, which FinishOnSignal gave the terminal back
   // for: the current colour pair again, straight to the sink. Safe in the
   // handler, under the same condition.

@@ -21,7 +21,13 @@ constexpr int kKeyGapMs = 50;
 
 InputKeyHook suspendHook = nullptr;
 InputKeyHook quitHook = nullptr;
+InputKeyHook hangUpHook = nullptr;
 bool keyboardLine = false;
+
+// After a read that gave nothing.
+void EndIfHungUp() {
+  if (hangUpHook != nullptr && TerminalHungUp()) hangUpHook();
+}
 
 // Lines typed on the terminal, through the line editor in raw mode.
 class KeyboardLineReader final : public ConsoleIn {
@@ -39,7 +45,10 @@ class KeyboardLineReader final : public ConsoleIn {
       unsigned char byte = 0;
       const TerminalInput input =
           NextTerminalByte(editor_.KeyGapOpen() ? kKeyGapMs : -1, editor_.Line().empty(), byte);
-      if (input == TerminalInput::Gone) break;  // the terminal is gone
+      if (input == TerminalInput::Gone) {
+        EndIfHungUp();
+        break;  // the terminal is gone
+      }
       if (input == TerminalInput::KeyWithoutBytes) continue;
       if (input == TerminalInput::Interrupted && !BreakRequested()) {
         // Stopped and continued by a signal from elsewhere, not by Ctrl-Z.
@@ -116,6 +125,9 @@ class StreamInput final : public ConsoleIn {
     // A break that came while the line was being echoed, or together with
     // the end of the input, still counts.
     if (status != LineStatus::Break && BreakRequested()) return LineStatus::Break;
+    // A terminal in its own line mode ends its input with Ctrl-D, or by
+    // hanging up.
+    if (status == LineStatus::EndOfInput) EndIfHungUp();
     return status;
   }
 
@@ -154,6 +166,7 @@ void WaitForKey(ConsoleOut& console) {
     unsigned char byte = 0;
     TakeContinued();
     const TerminalInput input = NextTerminalByte(decoder.Pending() ? kKeyGapMs : -1, true, byte);
+    if (input == TerminalInput::Gone) EndIfHungUp();
     if (input == TerminalInput::Gone || input == TerminalInput::KeyWithoutBytes) break;
     if (input == TerminalInput::Interrupted) continue;
     if ((input == TerminalInput::Byte ? decoder.Feed(byte) : decoder.Timeout()).count > 0) break;
@@ -174,5 +187,6 @@ ReadingLine::~ReadingLine() { SetReadingLine(false); }
 
 void SetSuspendHook(InputKeyHook hook) { suspendHook = hook; }
 void SetQuitHook(InputKeyHook hook) { quitHook = hook; }
+void SetHangUpHook(InputKeyHook hook) { hangUpHook = hook; }
 
 }  // namespace velta

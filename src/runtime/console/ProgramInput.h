@@ -41,4 +41,8 @@ using InputKeyHook = void (*)();
 void SetSuspendHook(InputKeyHook hook);
 void SetQuitHook(InputKeyHook hook);
 
+// What a read does that finds the terminal hung up: the hook does not return.
+// None set: the read ends as at the end of input.
+void SetHangUpHook(InputKeyHook hook);
+
 }  // namespace velta

@@ -34,6 +34,11 @@ enum class TerminalInput { Byte, KeyWithoutBytes, Timeout, Interrupted, Gone };
 // keys mean something else on an empty line (a console's Ctrl-Z).
 TerminalInput NextTerminalByte(int timeoutMs, bool lineEmpty, unsigned char& byte);
 
+// After a read that gave nothing (Gone, or no byte of a stream read): true
+// when the terminal has hung up, rather than given an end of input (Ctrl-D in
+// its own line mode).
+bool TerminalHungUp();
+
 // The columns of the screen as it is now.
 int TerminalWidth();
 

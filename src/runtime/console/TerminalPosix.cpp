@@ -112,6 +112,15 @@ TerminalInput NextTerminalByte(int timeoutMs, bool, unsigned char& byte) {
   return got < 0 && errno == EINTR ? TerminalInput::Interrupted : TerminalInput::Gone;
 }
 
+// The hang-up shows as poll's POLLHUP, or as tcgetattr failing with EIO.
+bool TerminalHungUp() {
+  if (terminal.inputFd < 0) return false;
+  pollfd ready{terminal.inputFd, POLLIN, 0};
+  if (::poll(&ready, 1, 0) > 0 && (ready.revents & POLLHUP) != 0) return true;
+  termios mode{};
+  return ::tcgetattr(terminal.inputFd, &mode) != 0 && errno == EIO;
+}
+
 int TerminalWidth() {
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;

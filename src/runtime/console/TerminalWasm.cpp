@@ -46,6 +46,9 @@ void PauseFor(int milliseconds) {
 // Under node a read of standard input waits by itself, and no break comes.
 bool WaitForStreamInput(int) { return true; }
 
+// The widget and node's input never hang up.
+bool TerminalHungUp() { return false; }
+
 void WakeReadForBreak() {}
 void ResetBreakWake() {}
 

@@ -83,6 +83,9 @@ TerminalInput NextTerminalByte(int timeoutMs, bool lineEmpty, unsigned char& byt
   }
 }
 
+// A closed console window is a control event, never a read that gives nothing.
+bool TerminalHungUp() { return false; }
+
 int TerminalWidth() {
   const int width = Calls().Width(TheConsole().output);
   return width > 0 ? width : ConsoleOut::kWidth;

@@ -13,7 +13,8 @@ namespace velta {
 // whoever started the program sees the signal. Inside a HoldSection it is
 // recorded and acts as soon as the outermost section is left. A second one
 // while the first waits ends the program at once, so that a console or a
-// report file that takes no more bytes cannot keep it alive. SIGINT while a
+// report file that takes no more bytes cannot keep it alive, unless the work
+// held is sure to finish (HoldEverySignal). SIGINT while a
 // line is read is a break for the reader instead, and the quit key ends the
 // program as SIGQUIT does.
 //
@@ -25,6 +26,17 @@ void InstallEndSignalHandlers();
 
 // The end by `signal` described above, also outside a handler.
 [[noreturn]] void EndBySignal(int signal);
+
+// While on, for work inside the hold that is sure to finish (a report going
+// to a regular file, whose writes never wait on a reader): every later
+// terminating signal waits for the hold's end too, as the first does.
+void HoldEverySignal(bool on);
+
+// The terminal the program reads or writes has hung up: the end by SIGHUP
+// with its default action, or where SIGHUP is ignored with status 129. Nothing
+// is given back or written out: the terminal is gone, and so is the report
+// of a search that it cuts short.
+[[noreturn]] void EndByHangUp();
 
 // The terminating signal that waits to act; 0 when none does.
 int PendingEndSignal();

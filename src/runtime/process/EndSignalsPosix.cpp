@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <unistd.h>  // _exit
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -15,11 +16,28 @@ namespace velta {
 
 namespace {
 
-// The signals that end the program.
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the process and that come from
+// elsewhere: the keys, kill, the timers, the CPU-time limit. The program's own
+// faults (SIGSEGV and the like) keep their default action; SIGPIPE is a
+// failing write; SIGXFSZ is ignored.
+constexpr int kEndSignals[] = {
+    SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
-// The terminating signal that waits or acts; shared with the signal handler.
+// Shared with the signal handler: the terminating signal that waits or acts,
+// and whether every later one waits for the hold's end too.
 volatile std::sig_atomic_t endSignal = 0;
+volatile std::sig_atomic_t holdEvery = 0;
+bool hangUpIgnored = false;  // SIGHUP ignored at the start
 
 [[noreturn]] void RaiseByDefault(int signal) {
   struct sigaction byDefault {};
@@ -42,6 +60,11 @@ void HandleEndSignal(int signal) {
     return;
   }
   if (endSignal != 0) {
+    // A hold around work that always finishes keeps every later one waiting.
+    if (holdEvery != 0 && HoldInForce()) {
+      errno = savedErrno;
+      return;
+    }
     // The second one: what holds the first up is left as it is.
     RestoreTerminal();
     RaiseByDefault(signal);
@@ -65,6 +88,7 @@ void QuitByKey() { ::kill(0, SIGQUIT); }
 void InstallEndSignalHandlers() {
   AddHoldReleaseHook(ActOnPendingEndSignal);
   SetQuitHook(QuitByKey);
+  SetHangUpHook(EndByHangUp);
   struct sigaction action {};
   action.sa_handler = HandleEndSignal;
   ::sigemptyset(&action.sa_mask);
@@ -74,7 +98,10 @@ void InstallEndSignalHandlers() {
   for (const int signal : kEndSignals) {
     struct sigaction previous {};
     ::sigaction(signal, nullptr, &previous);
-    if (previous.sa_handler == SIG_IGN) continue;
+    if (previous.sa_handler == SIG_IGN) {
+      if (signal == SIGHUP) hangUpIgnored = true;
+      continue;
+    }
     ::sigaction(signal, &action, nullptr);
   }
   ::signal(SIGXFSZ, SIG_IGN);
@@ -92,8 +119,19 @@ void EndBySignal(int signal) {
   for (const int end : kEndSignals) ::sigdelset(&mask, end);
   ::sigaddset(&mask, SIGPIPE);
   ::sigprocmask(SIG_SETMASK, &mask, nullptr);
-  GiveTerminalBack();
+  // At the prompt, or right after its "*Break*", the line is still open.
+  GiveTerminalBack(ReadingLineNow() || BreakRequested());
   RaiseByDefault(signal);
+}
+
+void HoldEverySignal(bool on) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  holdEvery = on ? 1 : 0;
+}
+
+void EndByHangUp() {
+  if (!hangUpIgnored) RaiseByDefault(SIGHUP);
+  ::_exit(kExitHangUp);
 }
 
 int PendingEndSignal() { return endSignal; }

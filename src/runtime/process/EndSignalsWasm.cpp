@@ -16,6 +16,12 @@ void EndBySignal(int signal) {
   std::_Exit(128 + signal);
 }
 
+// No hang-up reaches a program there: the page or node ends it.
+[[noreturn]] void EndByHangUp() { std::_Exit(kExitHangUp); }
+
+// No second signal can come to cut a report short.
+void HoldEverySignal(bool) {}
+
 int PendingEndSignal() { return 0; }
 
 // A break there is always the key.

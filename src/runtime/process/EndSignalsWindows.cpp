@@ -17,8 +17,6 @@ namespace velta {
 
 namespace {
 
-constexpr int kExitHangUp = 129;  // as a hang-up ends the program on POSIX
-
 // A section begun on the main thread once the program is ending here: the
 // process is about to go.
 void ParkForEver() {
@@ -77,6 +75,10 @@ void EndBySignal(int signal) {
   GiveTerminalBack();
   std::_Exit(128 + signal);
 }
+
+[[noreturn]] void EndByHangUp() { std::_Exit(kExitHangUp); }
+
+void HoldEverySignal(bool) {}  // every control event waits for the hold here
 
 int PendingEndSignal() { return 0; }
 

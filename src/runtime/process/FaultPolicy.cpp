@@ -1,5 +1,7 @@
 #include "runtime/process/FaultPolicy.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -19,6 +21,48 @@ namespace {
 // needs memory too.
 void NoMemory() { ProgramFaultHandler(fault::kOutOfMemory); }
 
+// A fatal fault in words: what failed, and for the report's file the cause,
+// the host's own where it was noted, else the usual one.
+struct FaultWords {
+  FaultCode code;
+  const char* what;
+  const char* usualCause;  // nullptr: the words need none
+};
+constexpr FaultWords kFaultWords[] = {
+    {fault::kOutOfMemory, "out of memory", nullptr},
+    {fault::kOutOfStringSpace, "out of string space", nullptr},
+    {fault::kDiskFull, "disk full while velta.txt was written", nullptr},
+    {fault::kInputPastEnd, "input ended before a number was read", nullptr},
+    {fault::kTooManyFiles, "velta.txt cannot be created", "too many files open"},
+    {fault::kPermissionDenied, "velta.txt cannot be written", "in use by another program"},
+    {fault::kPathFileAccessError, "velta.txt cannot be written", "access denied"},
+    {fault::kPathNotFound, "velta.txt cannot be created", "its directory does not exist"},
+};
+
+const char* faultCause = nullptr;
+FaultCode fatalFault = fault::kNone;  // the fault whose fatal line is being written
+
+// No allocation here: the fault may be the memory's.
+void WriteFaultInWords(FaultCode code) {
+  const char* what = FaultName(code);
+  const char* cause = nullptr;
+  for (const FaultWords& words : kFaultWords) {
+    if (words.code != code) continue;
+    what = words.what;
+    cause = words.usualCause != nullptr && faultCause != nullptr ? faultCause : words.usualCause;
+  }
+  char line[160];
+  const int length =
+      cause != nullptr
+          ? std::snprintf(line, sizeof line, "velta: fatal error %d: %s (%s)\n", code, what, cause)
+          : std::snprintf(line, sizeof line, "velta: fatal error %d: %s\n", code, what);
+  if (length > 0) {
+    const auto size = static_cast<std::size_t>(length) < sizeof line ? static_cast<std::size_t>(length)
+                                                                     : sizeof line - 1;
+    WriteStandardStream(kStandardError, line, size);
+  }
+}
+
 }  // namespace
 
 void InstallProgramFaultHandler(ConsoleOut* console) {
@@ -29,18 +73,31 @@ void InstallProgramFaultHandler(ConsoleOut* console) {
 
 void ProgramFaultHandler(FaultCode code) {
   if (IsSkippedFault(code)) return;
-  if (ConsoleOut* console = ProgramConsole()) {
+  fatalFault = code;
+  ConsoleOut* console = ProgramConsole();
+  if (console != nullptr) {
     console->WriteText("Fatal error ");
     console->WriteNumber(code, NumberKind::Integer16);
     console->WriteLineEnd();
+    console->Flush();  // before the words: both streams may be one file
   }
+  // On a terminal the console's line is seen where it stands.
+  if (console == nullptr || !console->IsTerminal()) WriteFaultInWords(code);
   EndProgram(kExitFatal);
 }
 
+void NoteFaultCause(const char* cause) { faultCause = cause; }
+
 void ConsoleDeviceFault() {
+  const int error = errno;  // of the failed write
   // The console failed under a signal that ends the program (a terminal that
   // hung up, say): the end is the signal's.
   if (const int signal = PendingEndSignal()) EndBySignal(signal);
+  // A terminal that takes no more because it has hung up, where the signal
+  // of that was ignored (nohup).
+  ConsoleOut* console = ProgramConsole();
+  if (error == EIO && console != nullptr && console->IsTerminal()) EndByHangUp();
+  if (fatalFault != fault::kNone) WriteFaultInWords(fatalFault);
   static constexpr char kLine[] = "Fatal error  57 \r\n";
   WriteStandardStream(kStandardError, kLine, sizeof kLine - 1);
   RestoreTerminal();

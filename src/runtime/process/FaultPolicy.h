@@ -15,11 +15,20 @@ void InstallProgramFaultHandler(ConsoleOut* console);
 
 // Codes 6, 11 and 5 abandon only the faulting statement: the call returns and
 // the caller goes on with its next statement. Every other code writes
-// "Fatal error <code>" and ends the program with status 1.
+// "Fatal error <code>" and ends the program with status 1. When the console
+// is not a terminal, standard error then gets the fault in words, one line:
+// "velta: fatal error <code>: <reason>".
 void ProgramFaultHandler(FaultCode code);
 
+// Why the next fatal fault happens, where its code alone does not say it: the
+// host's error on velta.txt ("permission denied"). A static text; nullptr
+// forgets it.
+void NoteFaultCause(const char* cause);
+
 // A write to the console failed: fault 57, reported on standard error, since
-// the console takes nothing more.
+// the console takes nothing more. When it failed while the fatal line of a
+// fault was being written, that fault's line in words comes first, on a
+// terminal too. A terminal whose write fails with EIO has hung up instead.
 [[noreturn]] void ConsoleDeviceFault();
 
 }  // namespace velta

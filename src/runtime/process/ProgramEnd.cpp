@@ -15,9 +15,9 @@ bool ending = false;
 void SetProgramConsole(ConsoleOut* console) { programConsole = console; }
 ConsoleOut* ProgramConsole() { return programConsole; }
 
-void GiveTerminalBack() {
+void GiveTerminalBack(bool lineEnd) {
   RestoreTerminal();
-  if (programConsole != nullptr) programConsole->FinishOnSignal();
+  if (programConsole != nullptr) programConsole->FinishOnSignal(lineEnd);
 }
 
 void EndProgram(int status) {

@@ -9,6 +9,7 @@ class ConsoleOut;
 constexpr int kExitNormal = 0;
 constexpr int kExitFatal = 1;
 constexpr int kExitBreak = 130;
+constexpr int kExitHangUp = 129;  // the status of an end by SIGHUP
 
 // The console that the end of the program flushes and resets.
 void SetProgramConsole(ConsoleOut* console);
@@ -17,8 +18,9 @@ ConsoleOut* ProgramConsole();
 // What the program leaves to whoever has the terminal next, at an end by a
 // signal or at a stop: the input mode, everything the console holds written
 // out, the attributes reset. Safe in a signal handler while no HoldSection is
-// in force.
-void GiveTerminalBack();
+// in force. With `lineEnd` the cursor goes to a new line first, on a
+// terminal: for an end while the prompt's line is open.
+void GiveTerminalBack(bool lineEnd = false);
 
 // Flushes and resets the console, restores the terminal and ends the process.
 [[noreturn]] void EndProgram(int status);
