@@ -11,13 +11,32 @@
 #include "eval/ExpressionScanner.h"
 #include "runtime/console/StandardStreams.h"
 #include "runtime/numeric/DoubleFields.h"
+#include "runtime/process/CommandLine.h"
 
 namespace {
 
-[[noreturn]] void Fail(int error) {
+constexpr char kUsage[] =
+    "Usage: velta-eval [--help | --version]\n"
+    "\n"
+    "Reads evaluation texts from standard input, one per line, evaluates each exactly\n"
+    "as the velta search does, and writes one line for each to standard output: the\n"
+    "value's 64-bit IEEE pattern in 16 lower-case hex digits, a blank and the error\n"
+    "flag (\"fatal 14\" for a text longer than 1,024 bytes). Each answer is written\n"
+    "out before the probe waits for more input.\n"
+    "\n"
+    "  --help     write this text and exit\n"
+    "  --version  write the version and exit\n"
+    "\n"
+    "Exit status: 0 when every text was answered; 1 when the input could not be read\n"
+    "or the answers could not be written, said on standard error; 2 for an unknown\n"
+    "argument.\n"
+    "\n"
+    "The manual page tells all of it: man velta-eval\n";
+
+// Says what failed in one line on standard error; the run has failed.
+[[noreturn]] void Fail(const char* what, int error) {
   char line[160];
-  const int n = std::snprintf(line, sizeof line, "velta-eval: cannot write the answers: %s\n",
-                              std::strerror(error));
+  const int n = std::snprintf(line, sizeof line, "velta-eval: %s: %s\n", what, std::strerror(error));
   const std::size_t size = n < 0                                       ? 0
                            : static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n)
                                                                        : sizeof line - 1;
@@ -36,7 +55,7 @@ class Output {
   // exit status 1.
   void Flush() {
     if (!velta::WriteStandardStream(velta::kStandardOutput, buffer_, used_)) {
-      Fail(errno != 0 ? errno : EIO);
+      Fail("cannot write the answers", errno != 0 ? errno : EIO);
     }
     used_ = 0;
   }
@@ -61,7 +80,8 @@ void Answer(velta::Evaluator& ev, std::string_view text, bool tooLong, Output& o
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  velta::TakeCommandLine(argc, argv, {"velta-eval", VELTA_VERSION, kUsage});
   static velta::Evaluator ev;
   static Output out;
   static char input[1 << 16];
@@ -71,9 +91,18 @@ int main() {
   bool tooLong = false;
   bool pending = false;
   for (;;) {
+    // The answers so far go out before a read that would wait, so that a
+    // terminal or a coprocess has each one as soon as its line is in; input
+    // that is all there, a file say, is answered in large writes.
+    if (velta::StandardStreamWouldWait(velta::kStandardInput)) out.Flush();
     const std::ptrdiff_t got = velta::ReadStandardStream(velta::kStandardInput, input, sizeof input);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got < 0) {
+      const int error = errno != 0 ? errno : EIO;
+      out.Flush();
+      Fail("cannot read the texts", error);
+    }
+    if (got == 0) break;
     for (std::ptrdiff_t i = 0; i < got; ++i) {
       const char c = input[i];
       if (c == '\n') {

@@ -120,7 +120,7 @@ void SearchForTarget(ConsoleOut& console, std::int16_t targetCount) {
 void RunSearch() {
   PrepareStandardStreams();
   FdSink sink(kStandardOutput);
-  ConsoleOut console(sink, DetectConsoleStyle());
+  ConsoleOut console(sink, DetectConsoleStyle(), DetectConsoleColors());
   InstallProgramFaultHandler(&console);
   ConsoleIn& input = OpenProgramInput(console);
   // Once the input knows its terminal: a SIGINT while a line is read becomes a

@@ -52,8 +52,9 @@ std::string Keys(std::string_view notation) {
 
 class EditorOnScreen {
  public:
-  EditorOnScreen(std::string prompt, int width, ConsoleStyle style)
+  EditorOnScreen(std::string prompt, int width, ConsoleStyle style, const TerminalKeys& keys = {})
       : prompt_(std::move(prompt)), width_(width), console_(sink_, style), screen_(width) {
+    editor_.UseTerminalKeys(keys);
     // A row above the prompt, so that a move up too far shows.
     screen_.Feed(kRowAbove);
     screen_.Feed("\r\n");
@@ -197,7 +198,26 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Delete", "245<Esc>[H<Esc>[3~", "45", 0, EditAction::None, 0},
         KeyCase{"DeleteAtEnd", "24<Esc>[3~", "24", 2, EditAction::None, 0},
         KeyCase{"CtrlDDeletesInALine", "245<C-a><C-d>", "45", 0, EditAction::None, 0},
-        KeyCase{"ModifiedArrowStillMoves", "24<Esc>[1;5D1", "214", 2, EditAction::None, 0},
+        KeyCase{"CtrlLeftMovesByWord", "12 34<Esc>[1;5D5", "12 534", 4, EditAction::None, 0},
+        KeyCase{"CtrlLeftPastBlanksToTheStart", "12 34  <Esc>[1;5D<Esc>[1;5D<Esc>[1;5D0", "012 34  ", 1,
+                EditAction::None, 0},
+        KeyCase{"CtrlRightMovesToTheWordsEnd", "12  34 5<C-a><Esc>[1;5C<Esc>[1;5C0", "12  340 5", 7,
+                EditAction::None, 0},
+        KeyCase{"CtrlRightStopsAtTheEnd", "12<C-a><Esc>[1;5C<Esc>[1;5C3", "123", 3, EditAction::None, 0},
+        KeyCase{"CtrlArrowsOtherForms", "12 34<Esc>[5D<Esc>Od0<Esc>Oc<Esc>[;5C5", "012 345", 7,
+                EditAction::None, 0},
+        KeyCase{"AltBAndAltF", "12 34<Esc>b<Esc>B<Esc>f0<Esc>F5", "120 345", 7, EditAction::None, 0},
+        KeyCase{"AltBackspaceDeletesTheWordBefore", "12 34 <Esc><BS>5<Esc><C-h>", "12 ", 3,
+                EditAction::None, 0},
+        KeyCase{"AltDDeletesTheWordAfter", "12 34 56<C-a><Esc>f<Esc>d", "12 56", 2, EditAction::None, 0},
+        KeyCase{"AltDInsideAWordAndAtTheEnd", "123 4<C-a><C-f><Esc>D<C-e><Esc>d", "1 4", 3,
+                EditAction::None, 0},
+        KeyCase{
+            "OtherModifiedCursorKeysIgnoredWhole",
+            "24<Esc>[1;2D<Esc>[1;3D<Esc>[1;2C<Esc>[1;6D<Esc>[1;3C<Esc>[1;5H<Esc>[1;2F<Esc>[3;5~<Esc>[1;"
+            "5A5",
+            "245", 3, EditAction::None, 0},
+        KeyCase{"NoModifierIsThePlainKey", "24<Esc>[1;1D1", "214", 2, EditAction::None, 0},
         KeyCase{"CtrlUClearsBeforeTheCursor", "245<C-b><C-u>1", "15", 1, EditAction::None, 0},
         KeyCase{"CtrlUAtTheEnd", "245<C-u>1", "1", 1, EditAction::None, 0},
         KeyCase{"CtrlKClearsFromTheCursor", "245<C-a><C-f><C-k>4", "24", 2, EditAction::None, 0},
@@ -211,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "2<Esc>OP<Esc>[15~<Esc>[24~<Esc>[1;2P<Esc>[15;5~<Esc>O5Q<Esc>[[A<Esc>[[E4", "24", 2,
                 EditAction::None, 0},
         KeyCase{"AltWithAKeyIgnored",
-                "2<Esc>x<Esc>4<Esc>[<Esc>O<Esc><BS><Esc>\u00e9<Esc><Esc>[D<Esc><Esc>OH4", "24", 2,
+                "2<Esc>x<Esc>4<Esc>[<Esc>O<Esc>\u00e9<Esc><Esc>[D<Esc><Esc>OH<Esc><Esc>b4", "24", 2,
                 EditAction::None, 0},
         KeyCase{"EscapeAloneIgnored", "2<Esc><Wait>4", "24", 2, EditAction::None, 0},
         KeyCase{"UnfinishedSequenceIgnored", "2<Esc>[1;<Wait>4<Esc>O<Wait>", "24", 2, EditAction::None,
@@ -235,6 +255,109 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlCInsideEscape", "24<Esc>[<C-c>", "24", 2, EditAction::Break, 0},
         KeyCase{"CtrlDOnEmptyLine", "<C-d>", "", 0, EditAction::EndOfInput, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The terminal's own special keys, as its settings give them.
+struct SettingsCase {
+  const char* name;
+  TerminalKeys keys;
+  const char* typed;
+  const char* line;
+  EditAction last;
+};
+std::ostream& operator<<(std::ostream& out, const SettingsCase& c) { return out << c.name; }
+
+TerminalKeys With(int TerminalKeys::*key, int byte) {
+  TerminalKeys keys;
+  keys.*key = byte;
+  return keys;
+}
+
+class TerminalSettingsKeys : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(TerminalSettingsKeys, BelongToTheirBytes) {
+  const SettingsCase& c = GetParam();
+  EditorOnScreen run(kPrompt, 80, ConsoleStyle::Terminal, c.keys);
+  EXPECT_EQ(run.Press(c.typed), c.last);
+  EXPECT_EQ(run.Editor().Line(), c.line);
+  run.ExpectShown(c.name);
+}
+
+constexpr int kCtrlX = 0x18, kCtrlT = 0x14, kCtrlB = 0x02, kDel = 0x7F;
+using T = TerminalKeys;
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, TerminalSettingsKeys,
+    ::testing::Values(
+        SettingsCase{"UsualBytes", {}, "24<C-c>", "24", EditAction::Break},
+        SettingsCase{"InterruptMoved", With(&T::interrupt, kCtrlX), "24<C-x>", "24", EditAction::Break},
+        SettingsCase{"CtrlCOrdinaryOnceInterruptMoved", With(&T::interrupt, kCtrlX), "2<C-c>4", "24",
+                     EditAction::None},
+        SettingsCase{"InterruptDisabled", With(&T::interrupt, kNoKeyByte), "2<C-c>4", "24",
+                     EditAction::None},
+        SettingsCase{"SuspendMoved", With(&T::suspend, kCtrlT), "2<C-z>4<C-t>", "24",
+                     EditAction::Suspend},
+        SettingsCase{"SuspendDisabled", With(&T::suspend, kNoKeyByte), "2<C-z>4", "24",
+                     EditAction::None},
+        SettingsCase{"QuitDisabled", With(&T::quit, kNoKeyByte), "2<C-\\>4", "24", EditAction::None},
+        SettingsCase{"EndOfInputMoved", With(&T::endOfInput, kCtrlB), "<C-b>", "",
+                     EditAction::EndOfInput},
+        SettingsCase{"EndOfInputByteInALineIsItsOwnKey", With(&T::endOfInput, kCtrlB), "24<C-b>1", "214",
+                     EditAction::None},
+        SettingsCase{"CtrlDOnceEndOfInputMoved", With(&T::endOfInput, kCtrlB), "<C-d>2<C-d>4<C-a><C-d>",
+                     "4", EditAction::None},
+        SettingsCase{"EndOfInputDisabled", With(&T::endOfInput, kNoKeyByte), "<C-d>24", "24",
+                     EditAction::None},
+        SettingsCase{"EraseAdded", With(&T::erase, '#'), "245#<BS>4", "24", EditAction::None},
+        SettingsCase{"KillAdded", With(&T::kill, kCtrlX), "245<C-x>1<C-u>2", "2", EditAction::None},
+        SettingsCase{"WordEraseAdded", With(&T::wordErase, kCtrlT), "1 23<C-t>4 5<C-w>", "1 4 ",
+                     EditAction::None},
+        SettingsCase{"SettingWinsOverTheEditorsKey", With(&T::interrupt, kDel), "24<BS>", "24",
+                     EditAction::Break},
+        SettingsCase{"CarriageReturnStaysEnter", With(&T::interrupt, '\r'), "24<CR>", "24",
+                     EditAction::Enter},
+        SettingsCase{"LineFeedStaysEnter", With(&T::endOfInput, '\n'), "<LF>", "", EditAction::Enter}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// CR LF, or CR then LF before the key gap ends, is one Enter: lines read one
+// after another, as the reader reads them, with <Wait> for the gap.
+TEST(EnterKey, LineFeedRightAfterCarriageReturnIsTheSameEnter) {
+  struct Case {
+    const char* keys;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"24<CR><LF>5<CR>", {"24", "5"}}, {"<CR><LF><CR><LF>", {"", ""}}, {"24<CR><Wait><LF>", {"24", ""}},
+      {"24<LF><LF>", {"24", ""}},       {"24<CR><CR>", {"24", ""}},     {"24<LF><CR>", {"24", ""}},
+      {"24<CR>5<LF>", {"24", "5"}},     {"24<Esc>OM<LF>", {"24", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    StringSink sink;
+    ConsoleOut console(sink, ConsoleStyle::Terminal);
+    LineEditor editor;
+    editor.Begin("? ", 80, true);
+    std::vector<std::string> lines;
+    std::string_view notation = c.keys;
+    const auto take = [&](EditAction action) {
+      if (action != EditAction::Enter) return;
+      lines.emplace_back(editor.Line());
+      editor.Begin("? ", 80, true);
+    };
+    while (!notation.empty()) {
+      if (notation.starts_with("<Wait>")) {
+        notation.remove_prefix(6);
+        if (editor.KeyGapOpen()) take(editor.Timeout(console));
+        continue;
+      }
+      const std::size_t next = notation.find("<Wait>");
+      for (const char byte : Keys(notation.substr(0, next))) {
+        take(editor.Feed(console, static_cast<unsigned char>(byte)));
+      }
+      notation.remove_prefix(next == std::string_view::npos ? notation.size() : next);
+    }
+    EXPECT_EQ(lines, c.lines);
+  }
+}
 
 // The bytes one key writes, after the keys before it: what the screen model
 // cannot tell apart (a blank written and stepped back over) shows here.

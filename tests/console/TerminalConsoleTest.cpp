@@ -36,6 +36,23 @@ TEST(TerminalConsole, ClearScreenAndFinish) {
   EXPECT_EQ(sink.bytes, "abc\x1b[40m\x1b[2J\x1b[H\x1b[0m");
 }
 
+// Without colours the terminal still gets its clearing and the line editor's
+// moves, but no ESC[...m at all.
+TEST(TerminalConsole, WithoutColorsNoColorSequence) {
+  StringSink sink;
+  ConsoleOut console(sink, ConsoleStyle::Terminal, ConsoleColors::Off);
+  console.SetColor(15, 0);
+  console.WriteText("abc");
+  console.ClearScreen();
+  console.SetColor(14, 0);
+  console.WriteRaw("\xfb");
+  console.WriteControl("\b", 1);
+  console.ResumeOnSignal();
+  console.Finish();
+  console.FinishOnSignal();
+  EXPECT_EQ(sink.bytes, "abc\x1b[2J\x1b[H\xe2\x88\x9a\b");
+}
+
 struct GlyphCase {
   unsigned char byte;
   const char* utf8;

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -29,6 +31,7 @@ struct RunCase {
   const char* name;
   const char* term;
   bool escapes;
+  const char* noColor = nullptr;  // the variable NO_COLOR; nullptr: unset
 };
 std::ostream& operator<<(std::ostream& out, const RunCase& c) { return out << c.name; }
 
@@ -36,7 +39,17 @@ class TerminalRun : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(TerminalRun, EditedAnswerRunsTheSearchOnScreen) {
   TempDir dir;
-  PtyChild child(PtyChild::Program(), GetParam().term, dir.Path());
+  const char* noColor = GetParam().noColor;
+  PtyChild child(
+      [noColor] {
+        if (noColor == nullptr) {
+          unsetenv("NO_COLOR");
+        } else {
+          setenv("NO_COLOR", noColor, 1);
+        }
+        PtyChild::Program()();
+      },
+      GetParam().term, dir.Path());
   ASSERT_TRUE(child.WaitForOutput(kPromptEnd));
   EXPECT_TRUE(IsRaw(child.Mode())) << "raw mode while the line is read";
   child.Type(std::string("25") + kBackspace + "4\r");
@@ -57,7 +70,13 @@ TEST_P(TerminalRun, EditedAnswerRunsTheSearchOnScreen) {
   EXPECT_EQ(screen.Rows(), expected);
   EXPECT_EQ(ReadFile(dir.File("velta.txt")), Fixture("N24.velta.txt"));
 
-  if (GetParam().escapes) {
+  const bool colors = GetParam().noColor == nullptr || *GetParam().noColor == '\0';
+  if (GetParam().escapes && !colors) {
+    // Clearing and the editor's moves, but no colour, no attribute reset.
+    EXPECT_NE(out.find("\r\n\x1b[2J\x1b[HVelta v1.2a"), std::string::npos);
+    EXPECT_TRUE(out.ends_with("Solutions written to velta.txt\r\r\n"));
+    EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[[0-9;]*m"))) << "no ESC[...m";
+  } else if (GetParam().escapes) {
     EXPECT_NE(out.find("\x1b[97;40m\x1b[40m\x1b[2J\x1b[HVelta v1.2a"), std::string::npos);
     EXPECT_NE(out.find("\x1b[93;40mCalculating: \x1b[97;40m"), std::string::npos);
     EXPECT_NE(out.find("\x1b[93;40mSolution set: 1 of 17 "), std::string::npos);
@@ -69,7 +88,11 @@ TEST_P(TerminalRun, EditedAnswerRunsTheSearchOnScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalRun,
                          ::testing::Values(RunCase{"Xterm", kTerm, true}, RunCase{"Dumb", "dumb", false},
-                                           RunCase{"Unset", "", false}),
+                                           RunCase{"Unset", "", false},
+                                           RunCase{"NoColor", kTerm, true, "1"},
+                                           RunCase{"NoColorZero", kTerm, true, "0"},
+                                           RunCase{"NoColorEmpty", kTerm, true, ""},
+                                           RunCase{"NoColorDumb", "dumb", false, "1"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalLine, The256thCharacterIsRefusedWithABeep) {

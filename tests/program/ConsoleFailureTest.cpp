@@ -65,6 +65,23 @@ TEST_P(RefusingOutputTest, FatalLineGoesToStandardError) {
   ExpectNoConsoleBytesInReport(dir, "N24.velta.txt");
 }
 
+// --help and --version that cannot be written are a failed run too.
+TEST_P(RefusingOutputTest, CommandLineAnswerFailsWithStatus1) {
+  for (const char* argument : {"--help", "--version"}) {
+    for (const char* program : {VELTA_BINARY, VELTA_EVAL_BINARY}) {
+      SCOPED_TRACE(std::string(program) + " " + argument);
+      const ChildResult run = RunChild([&] {
+        GetParam().setUp();
+        ExecProgram(program, argument);
+      });
+      if (run.exitStatus == 125) GTEST_SKIP() << "no /dev/full on this machine";
+      const std::string name = std::filesystem::path(program).filename().string();
+      EXPECT_EQ(run.err.rfind(name + ": cannot write to standard output: ", 0), 0u) << run.err;
+      EXPECT_EQ(run.exitStatus, 1);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Outputs, RefusingOutputTest, ::testing::ValuesIn(kRefusingOutputCases),
                          [](const ::testing::TestParamInfo<RefusingOutputCase>& info) {
                            return std::string(info.param.label);

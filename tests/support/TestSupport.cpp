@@ -19,12 +19,13 @@ constexpr const char* kEmulator[] = {VELTA_EMULATOR_ARGUMENTS nullptr};
 constexpr std::size_t kEmulatorCount = sizeof kEmulator / sizeof kEmulator[0] - 1;
 }  // namespace
 
-void ExecProgram(const char* program) {
+void ExecProgram(const char* program, const char* argument) {
   // Fixed storage: this runs in a freshly forked child.
-  const char* arguments[kEmulatorCount + 2];
+  const char* arguments[kEmulatorCount + 3];
   for (std::size_t i = 0; i < kEmulatorCount; ++i) arguments[i] = kEmulator[i];
   arguments[kEmulatorCount] = program;
-  arguments[kEmulatorCount + 1] = nullptr;
+  arguments[kEmulatorCount + 1] = argument;
+  arguments[kEmulatorCount + 2] = nullptr;
   // execvp looks the emulator up on PATH and takes the program's own path as it is.
   execvp(arguments[0], const_cast<char* const*>(arguments));
   _exit(127);
@@ -40,7 +41,12 @@ std::string WithoutEmulatorReport(std::string output) {
 }
 
 ProcessResult RunProcess(const std::string& program, const std::string& input,
-                         const std::string& workDir, const std::vector<std::string>& env) {
+                         const std::string& workDir, const std::vector<std::string>& env,
+                         const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv(kEmulator, kEmulator + kEmulatorCount);
+  argv.push_back(program.c_str());
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   // Spawned rather than forked: a forked child of a 32-bit guest never gets
@@ -67,13 +73,10 @@ ProcessResult RunProcess(const std::string& program, const std::string& input,
     if (!replaced) environment.push_back(*e);
   }
   environment.push_back(nullptr);
-  std::vector<const char*> arguments(kEmulator, kEmulator + kEmulatorCount);
-  arguments.push_back(program.c_str());
-  arguments.push_back(nullptr);
   // posix_spawnp looks the emulator up on PATH and takes the program's own path as it is.
   pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, arguments[0], &actions, nullptr,
-                                   const_cast<char* const*>(arguments.data()), environment.data());
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr,
+                                   const_cast<char* const*>(argv.data()), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("posix_spawnp " + program);
   close(in[0]);

@@ -10,11 +10,12 @@ struct ProcessResult {
   int exitStatus = -1;  // exit code, or 128 + signal
 };
 
-// Replaces the calling process by a program of this build, with no arguments,
+// Replaces the calling process by a program of this build, with no arguments
+// or the one given,
 // started through the build's emulator when it has one (a cross build:
 // CMAKE_CROSSCOMPILING_EMULATOR). Ends the process with status 127 when the
 // program cannot be started.
-[[noreturn]] void ExecProgram(const char* program);
+[[noreturn]] void ExecProgram(const char* program, const char* argument = nullptr);
 
 // The output of a program of this build that a signal ended, without the line
 // that the emulator of a cross build (qemu-user) writes to standard error, when
@@ -22,9 +23,10 @@ struct ProcessResult {
 std::string WithoutEmulatorReport(std::string output);
 
 // Runs a program of this build with the given bytes as standard input (a pipe), in the given
-// directory, with extra environment entries "NAME=value".
+// directory, with extra environment entries "NAME=value" and the given arguments.
 ProcessResult RunProcess(const std::string& program, const std::string& input,
-                         const std::string& workDir = "", const std::vector<std::string>& env = {});
+                         const std::string& workDir = "", const std::vector<std::string>& env = {},
+                         const std::vector<std::string>& arguments = {});
 
 // A descriptor to read the bytes from, then end of input: a pipe that holds them.
 int ReadEndHolding(const std::string& bytes);

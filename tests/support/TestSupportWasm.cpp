@@ -13,7 +13,7 @@
 // In TestSupportWasm.js.
 extern "C" {
 int velta_test_spawn(const char* program, const char* input, std::size_t inputSize, const char* workDir,
-                     const char* env);
+                     const char* env, const char* args, int argCount);
 std::size_t velta_test_taken_size(int stream);
 void velta_test_taken_copy(int stream, char* to);
 }
@@ -39,15 +39,22 @@ void ExecProgram(const char* program) {
 std::string WithoutEmulatorReport(std::string output) { return output; }
 
 ProcessResult RunProcess(const std::string& program, const std::string& input,
-                         const std::string& workDir, const std::vector<std::string>& env) {
+                         const std::string& workDir, const std::vector<std::string>& env,
+                         const std::vector<std::string>& arguments) {
   std::string entries;
   for (const std::string& entry : env) {
     if (!entries.empty()) entries += '\n';
     entries += entry;
   }
+  std::string joined;
+  for (const std::string& argument : arguments) {
+    if (&argument != &arguments.front()) joined += '\n';
+    joined += argument;
+  }
   ProcessResult result;
   result.exitStatus =
-      velta_test_spawn(program.c_str(), input.data(), input.size(), workDir.c_str(), entries.c_str());
+      velta_test_spawn(program.c_str(), input.data(), input.size(), workDir.c_str(), entries.c_str(),
+                       joined.c_str(), static_cast<int>(arguments.size()));
   result.out = Taken(0);
   result.err = Taken(1);
   return result;

@@ -3,7 +3,7 @@
 mergeInto(LibraryManager.library, {
   // Runs node on `program` and keeps what it wrote for velta_test_taken_*;
   // returns its exit status, 128 + the signal's number when a signal ended it.
-  velta_test_spawn: function(program, input, inputSize, workDir, env) {
+  velta_test_spawn: function(program, input, inputSize, workDir, env, args, argCount) {
     var environment = Object.assign({}, process.env);
     var entries = UTF8ToString(env);
     if (entries.length > 0) {
@@ -13,7 +13,9 @@ mergeInto(LibraryManager.library, {
       });
     }
     var directory = UTF8ToString(workDir);
-    var run = require('child_process').spawnSync(process.execPath, [UTF8ToString(program)], {
+    // The arguments joined by line feeds; their count tells one empty one from none.
+    var programArgs = argCount > 0 ? UTF8ToString(args).split('\n') : [];
+    var run = require('child_process').spawnSync(process.execPath, [UTF8ToString(program)].concat(programArgs), {
       input: Buffer.from(HEAPU8.slice(input, input + inputSize)),
       cwd: directory.length > 0 ? directory : undefined,
       env: environment,

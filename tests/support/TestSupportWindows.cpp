@@ -54,7 +54,7 @@ std::string EnvironmentWith(const std::vector<std::string>& extra) {
 }
 
 ProgramResult Run(const std::string& program, const ProgramOptions& options,
-                  const std::vector<std::string>& env) {
+                  const std::vector<std::string>& env, const std::vector<std::string>& arguments = {}) {
   Pipe in = MakePipe(true), out = MakePipe(false), err = MakePipe(false);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -63,6 +63,7 @@ ProgramResult Run(const std::string& program, const ProgramOptions& options,
   startup.hStdOutput = options.noOutput ? nullptr : out.write;
   startup.hStdError = err.write;
   std::string commandLine = Quoted(program);
+  for (const std::string& argument : arguments) commandLine += " " + Quoted(argument);
   std::string environment = EnvironmentWith(env);
   PROCESS_INFORMATION process{};
   const BOOL started =
@@ -156,12 +157,13 @@ ProgramResult RunProgram(const std::string& program, const ProgramOptions& optio
 }
 
 ProcessResult RunProcess(const std::string& program, const std::string& input,
-                         const std::string& workDir, const std::vector<std::string>& env) {
+                         const std::string& workDir, const std::vector<std::string>& env,
+                         const std::vector<std::string>& arguments) {
   ProgramOptions options;
   options.input = input;
   options.workDir = workDir;
   options.timeoutSeconds = 600;
-  return Run(program, options, env);
+  return Run(program, options, env, arguments);
 }
 
 int ReadEndHolding(const std::string& bytes) {

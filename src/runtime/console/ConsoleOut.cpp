@@ -115,8 +115,13 @@ void ConsoleOut::Advance(std::size_t count) {
   if (IsTerminal()) column_ %= kWidth;
 }
 
+ConsoleColors DetectConsoleColors() {
+  const char* noColor = std::getenv("NO_COLOR");
+  return noColor != nullptr && *noColor != '\0' ? ConsoleColors::Off : ConsoleColors::On;
+}
+
 void ConsoleOut::SetColor(int foreground, int background) {
-  if (style_ != ConsoleStyle::Terminal) return;
+  if (!colored_) return;
   (void)background;  // the program only ever uses background 0
   for (int i = 0; i < static_cast<int>(std::size(kForegrounds)); ++i) {
     if (kForegrounds[i].palette == foreground) {
@@ -131,7 +136,12 @@ void ConsoleOut::SetColor(int foreground, int background) {
 void ConsoleOut::ClearScreen() {
   if (style_ == ConsoleStyle::Terminal) {
     static constexpr char kClear[] = "\x1b[40m\x1b[2J\x1b[H";
-    Append(kClear, sizeof kClear - 1);
+    static constexpr std::size_t kBackground = 5;  // ESC[40m, the part that is a colour
+    if (colored_) {
+      Append(kClear, sizeof kClear - 1);
+    } else {
+      Append(kClear + kBackground, sizeof kClear - 1 - kBackground);
+    }
   }
   column_ = 0;
   lineSoFarLength_ = 0;
@@ -176,7 +186,7 @@ void ConsoleOut::WriteControl(std::string_view bytes, int columnsBack) {
 }
 
 void ConsoleOut::Finish() {
-  if (style_ == ConsoleStyle::Terminal) Append("\x1b[0m", 4);
+  if (colored_) Append("\x1b[0m", 4);
   Flush();
 }
 
@@ -185,7 +195,7 @@ void ConsoleOut::FinishOnSignal(bool lineEnd) {
   if (used_ > 0) sink_.WriteBytes(buffer_, used_);
   used_ = 0;
   if (lineEnd && IsTerminal()) sink_.WriteBytes("\r\n", 2);
-  if (style_ == ConsoleStyle::Terminal) sink_.WriteBytes("\x1b[0m", 4);
+  if (colored_) sink_.WriteBytes("\x1b[0m", 4);
 }
 
 void ConsoleOut::ResumeOnSignal() {

@@ -50,11 +50,21 @@ class NullSink : public ConsoleSink {
 using ConsoleFailureHook = void (*)();
 void SetConsoleFailureHook(ConsoleFailureHook hook);
 
+// Whether a terminal gets colours: not when the environment variable NO_COLOR
+// is present and not empty.
+enum class ConsoleColors { On, Off };
+ConsoleColors DetectConsoleColors();
+
 class ConsoleOut {
  public:
   static constexpr int kWidth = 80;
 
-  ConsoleOut(ConsoleSink& sink, ConsoleStyle style) : sink_(sink), style_(style) {}
+  // Without colours a terminal gets every sequence but the colour ones: no
+  // SetColor, no background in ClearScreen, no attribute reset at the end.
+  ConsoleOut(ConsoleSink& sink, ConsoleStyle style, ConsoleColors colors = ConsoleColors::On)
+      : sink_(sink),
+        style_(style),
+        colored_(style == ConsoleStyle::Terminal && colors == ConsoleColors::On) {}
   ConsoleOut(const ConsoleOut&) = delete;
   ConsoleOut& operator=(const ConsoleOut&) = delete;
   ~ConsoleOut();
@@ -100,6 +110,7 @@ class ConsoleOut {
 
   ConsoleSink& sink_;
   ConsoleStyle style_;
+  bool colored_;  // colour sequences are written
   int column_ = 0;  // characters already on the current line
   bool failed_ = false;
   volatile std::sig_atomic_t color_ = -1;  // the last SetColor's pair, as an index

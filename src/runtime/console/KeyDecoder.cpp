@@ -6,7 +6,7 @@ namespace velta {
 
 namespace {
 
-constexpr unsigned char kEscape = 0x1B, kDel = 0x7F;
+constexpr unsigned char kEscape = 0x1B, kDel = 0x7F, kCtrlH = 0x08;
 
 template <typename Code>
 struct KeyOf {
@@ -14,16 +14,14 @@ struct KeyOf {
   Key key;
 };
 
-// The control characters that are keys; every other one is ignored.
+// The editor's own control keys; every other control character is ignored.
+// The terminal's special keys (the break, the end of input, the stop and the
+// quit) are not here: they come from its settings.
 constexpr KeyOf<unsigned char> kControlKeys[] = {
-    {0x01, Key::Home},       {0x02, Key::Left},
-    {0x03, Key::Break},      {0x04, Key::DeleteOrEndOfInput},
-    {0x05, Key::End},        {0x06, Key::Right},
-    {0x08, Key::Backspace},  {'\n', Key::Enter},
-    {0x0B, Key::ClearAfter}, {0x0C, Key::Redraw},
-    {'\r', Key::Enter},      {0x15, Key::ClearBefore},
-    {0x17, Key::DeleteWord}, {0x1A, Key::Suspend},
-    {0x1C, Key::Quit},       {kDel, Key::Backspace}};
+    {0x01, Key::Home},     {0x02, Key::Left},        {0x04, Key::Delete},      {0x05, Key::End},
+    {0x06, Key::Right},    {kCtrlH, Key::Backspace}, {'\n', Key::Enter},       {0x0B, Key::ClearAfter},
+    {0x0C, Key::Redraw},   {'\r', Key::Enter},       {0x15, Key::ClearBefore}, {0x17, Key::DeleteWord},
+    {kDel, Key::Backspace}};
 
 // ESC [ <letter> and ESC O <letter>, and ESC [ <number> ~ for the keys that
 // have no letter.
@@ -31,6 +29,15 @@ constexpr KeyOf<unsigned char> kLetterKeys[] = {
     {'D', Key::Left}, {'C', Key::Right}, {'H', Key::Home}, {'F', Key::End}};
 constexpr KeyOf<int> kNumberKeys[] = {
     {1, Key::Home}, {3, Key::Delete}, {4, Key::End}, {7, Key::Home}, {8, Key::End}};
+
+// Alt with a character: ESC and the character.
+constexpr KeyOf<unsigned char> kAltKeys[] = {{'b', Key::WordLeft},        {'B', Key::WordLeft},
+                                             {'f', Key::WordRight},       {'F', Key::WordRight},
+                                             {'d', Key::DeleteWordAfter}, {'D', Key::DeleteWordAfter},
+                                             {kDel, Key::DeleteWord},     {kCtrlH, Key::DeleteWord}};
+
+// The xterm modifier number of Ctrl alone; 1 is no modifier.
+constexpr int kCtrlModifier = 5;
 
 template <typename Code, std::size_t n>
 Key Lookup(const KeyOf<Code> (&table)[n], Code code) {
@@ -61,16 +68,40 @@ int ContinuationsAfter(unsigned char lead) {
   return 0;
 }
 
+// What a byte below 128 is when no setting claims it.
+KeyCode OrdinaryKey(unsigned char byte) {
+  if (byte < 0x20 || byte == kDel) return {Lookup(kControlKeys, byte), 0};
+  if (byte < 0x80) return {Key::Character, static_cast<char>(byte)};
+  return {Key::Foreign, 0};
+}
+
 }  // namespace
 
+// The key that the terminal's settings give a byte, Ignored for none; CR and
+// LF stay Enter whatever the settings say.
+Key KeyDecoder::SettingsKey(unsigned char byte) const {
+  if (byte == '\r' || byte == '\n') return Key::Ignored;
+  const KeyOf<int> settings[] = {{keys_.interrupt, Key::Break},     {keys_.quit, Key::Quit},
+                                 {keys_.suspend, Key::Suspend},     {keys_.endOfInput, Key::EndOfInput},
+                                 {keys_.erase, Key::Backspace},     {keys_.kill, Key::ClearBefore},
+                                 {keys_.wordErase, Key::DeleteWord}};
+  return Lookup(settings, static_cast<int>(byte));
+}
+
 DecodedKeys KeyDecoder::Ground(unsigned char byte) {
+  afterCarriageReturn_ = byte == '\r';
+  // A byte with a setting has that key, even one that would begin a sequence.
+  if (const Key key = SettingsKey(byte); key != Key::Ignored) {
+    if (key != Key::EndOfInput) return One({key, 0});
+    const KeyCode ordinary = OrdinaryKey(byte);
+    return One({key, ordinary.character, ordinary.key});
+  }
   if (byte == kEscape) {
     state_ = State::Escape;
     altPrefix_ = false;
     return None();
   }
-  if (byte < 0x20 || byte == kDel) return One({Lookup(kControlKeys, byte), 0});
-  if (byte < 0x80) return One({Key::Character, static_cast<char>(byte)});
+  if (byte < 0x80) return One(OrdinaryKey(byte));
   utf8Left_ = ContinuationsAfter(byte);
   if (utf8Left_ == 0) return One({Key::Foreign, 0});
   utf8Silent_ = false;
@@ -79,17 +110,36 @@ DecodedKeys KeyDecoder::Ground(unsigned char byte) {
 }
 
 KeyCode KeyDecoder::SequenceKey(unsigned char final) const {
-  if (state_ == State::Csi && final == '~') return {Lookup(kNumberKeys, parameter_), 0};
+  if (state_ == State::Csi && final == '~') {
+    const Key key = Lookup(kNumberKeys, parameters_[0]);
+    // A modifier (ESC [ 3 ; 5 ~) leaves no key of these.
+    return {parameterCount_ > 1 && parameters_[1] > 1 ? Key::Ignored : key, 0};
+  }
   if (state_ == State::Ss3) {
     // The numeric keypad in application mode: ESC O M is its Enter, ESC O j
     // to ESC O y its * + , - . / and digits.
     if (final == 'M') return {Key::Enter, 0};
     if (final >= 'j' && final <= 'y') return {Key::Character, static_cast<char>(final - 0x40)};
+    // Ctrl-Left and Ctrl-Right as rxvt sends them.
+    if (final == 'd') return {Key::WordLeft, 0};
+    if (final == 'c') return {Key::WordRight, 0};
   }
-  return {Lookup(kLetterKeys, final), 0};
+  const Key key = Lookup(kLetterKeys, final);
+  // The modifier is the second number (ESC [ 1 ; 5 D), or a first one that is
+  // not 1 (ESC [ 5 D, ESC O 5 D).
+  const int modifier = parameterCount_ > 1 ? parameters_[1] : parameters_[0];
+  if (modifier <= 1) return {key, 0};
+  if (modifier == kCtrlModifier && key == Key::Left) return {Key::WordLeft, 0};
+  if (modifier == kCtrlModifier && key == Key::Right) return {Key::WordRight, 0};
+  return {Key::Ignored, 0};  // never the plain key
 }
 
 DecodedKeys KeyDecoder::Feed(unsigned char byte) {
+  // An LF right after a CR completes the Enter that the CR was.
+  if (afterCarriageReturn_) {
+    afterCarriageReturn_ = false;
+    if (byte == '\n' && state_ == State::Ground) return None();
+  }
   switch (state_) {
     case State::Ground:
       return Ground(byte);
@@ -100,14 +150,14 @@ DecodedKeys KeyDecoder::Feed(unsigned char byte) {
       }
       if (byte == '[' || byte == 'O') {
         state_ = byte == '[' ? State::Csi : State::Ss3;
-        parameter_ = 0;
-        pastFirstParameter_ = false;
+        parameters_[0] = parameters_[1] = 0;
+        parameterCount_ = 0;
         sequenceLength_ = 0;
         return None();
       }
-      if (byte >= 0x20 && byte <= kDel) {
+      if ((byte >= 0x20 && byte <= kDel) || byte == kCtrlH) {
         state_ = State::Ground;  // Alt with a character, or Alt-Backspace
-        return One({Key::Ignored, 0});
+        return One({altPrefix_ ? Key::Ignored : Lookup(kAltKeys, byte), 0});
       }
       if (byte >= 0x80 && ContinuationsAfter(byte) > 0) {
         utf8Left_ = ContinuationsAfter(byte);
@@ -128,14 +178,20 @@ DecodedKeys KeyDecoder::Feed(unsigned char byte) {
         return None();
       }
       if (byte >= '0' && byte <= '9') {
-        if (!pastFirstParameter_ && parameter_ < 1000) parameter_ = parameter_ * 10 + (byte - '0');
+        if (parameterCount_ == 0) parameterCount_ = 1;
+        if (parameterCount_ <= 2) {
+          int& parameter = parameters_[parameterCount_ - 1];
+          if (parameter < 1000) parameter = parameter * 10 + (byte - '0');
+        }
         return None();
       }
-      if (IsParameterOrIntermediate(byte)) {
-        // A second parameter (a modifier such as Ctrl) does not change the key.
-        pastFirstParameter_ = true;
+      if (byte == ';') {
+        // An empty first number is 1, as in ESC [ ; 5 D.
+        if (parameterCount_ == 0) parameters_[0] = 1;
+        parameterCount_ = parameterCount_ == 0 ? 2 : parameterCount_ + 1;
         return None();
       }
+      if (IsParameterOrIntermediate(byte)) return None();
       if (IsFinal(byte)) {
         const KeyCode key = altPrefix_ ? KeyCode{} : SequenceKey(byte);
         state_ = State::Ground;
@@ -167,6 +223,7 @@ DecodedKeys KeyDecoder::Feed(unsigned char byte) {
 }
 
 DecodedKeys KeyDecoder::Timeout() {
+  afterCarriageReturn_ = false;
   const State was = state_;
   state_ = State::Ground;
   switch (was) {

@@ -24,7 +24,7 @@ void LineEditor::Begin(std::string_view prompt, int width, bool cursorKeys) {
   startColumn_ = static_cast<int>(prompt_.size());
   width_ = width > 0 ? width : ConsoleOut::kWidth;
   cursorKeys_ = cursorKeys;
-  decoder_ = KeyDecoder{};
+  decoder_.Restart();
   SetPendingWrap();
 }
 
@@ -82,10 +82,9 @@ EditAction LineEditor::ApplyKey(ConsoleOut& console, KeyCode key) {
     case Key::Break:
       MoveToEnd(console);
       return EditAction::Break;
-    case Key::DeleteOrEndOfInput:
+    case Key::EndOfInput:
       if (line_.empty()) return EditAction::EndOfInput;
-      Erase(console, cursor_, cursor_ + 1);
-      return EditAction::None;
+      return ApplyKey(console, {key.otherwise, key.character});
     case Key::Backspace:
       if (cursor_ > 0) Erase(console, cursor_ - 1, cursor_);
       return EditAction::None;
@@ -97,6 +96,14 @@ EditAction LineEditor::ApplyKey(ConsoleOut& console, KeyCode key) {
       return EditAction::None;
     case Key::Right:
       if (cursor_ < line_.size()) Redraw(console, ++cursor_, 0);
+      return EditAction::None;
+    case Key::WordLeft:
+      cursor_ = WordStartBefore(cursor_);
+      MoveBack(console, cursor_);
+      return EditAction::None;
+    case Key::WordRight:
+      cursor_ = WordEndAfter(cursor_);
+      Redraw(console, cursor_, 0);
       return EditAction::None;
     case Key::Home:
       cursor_ = 0;
@@ -111,14 +118,12 @@ EditAction LineEditor::ApplyKey(ConsoleOut& console, KeyCode key) {
     case Key::ClearAfter:
       Erase(console, cursor_, line_.size());
       return EditAction::None;
-    case Key::DeleteWord: {
-      // The blanks before the cursor and the word before them.
-      std::size_t from = cursor_;
-      while (from > 0 && line_[from - 1] == ' ') --from;
-      while (from > 0 && line_[from - 1] != ' ') --from;
-      Erase(console, from, cursor_);
+    case Key::DeleteWord:
+      Erase(console, WordStartBefore(cursor_), cursor_);
       return EditAction::None;
-    }
+    case Key::DeleteWordAfter:
+      Erase(console, cursor_, WordEndAfter(cursor_));
+      return EditAction::None;
     case Key::Redraw:
       ClearAndReshow(console);
       return EditAction::None;
@@ -131,6 +136,21 @@ EditAction LineEditor::ApplyKey(ConsoleOut& console, KeyCode key) {
   }
   console.WriteControl("\a");
   return EditAction::Refused;
+}
+
+// A word is a run of characters other than blanks. The start of the word
+// before `at`, past the blanks between them.
+std::size_t LineEditor::WordStartBefore(std::size_t at) const {
+  while (at > 0 && line_[at - 1] == ' ') --at;
+  while (at > 0 && line_[at - 1] != ' ') --at;
+  return at;
+}
+
+// The end of the word after `at`, past the blanks before it.
+std::size_t LineEditor::WordEndAfter(std::size_t at) const {
+  while (at < line_.size() && line_[at] == ' ') ++at;
+  while (at < line_.size() && line_[at] != ' ') ++at;
+  return at;
 }
 
 void LineEditor::Insert(ConsoleOut& console, char c) {

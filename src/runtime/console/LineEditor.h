@@ -42,14 +42,18 @@ class LineEditor {
   // A fresh, empty line after `prompt`, the text on the screen since the last
   // line end, on a screen `width` columns wide.
   void Begin(std::string_view prompt, int width, bool cursorKeys);
+  // The bytes of the terminal's special keys, from its settings.
+  void UseTerminalKeys(const TerminalKeys& keys) { decoder_ = KeyDecoder(keys); }
 
   // The entry point for every key source: one input byte per call, in a
   // terminal's byte sequences (see KeyDecoder); a byte that completes a key
   // applies it. Timeout when no byte followed a partial sequence in time,
-  // which KeyPending tells.
+  // which KeyPending tells. A reader that waits on a clock waits the same gap
+  // while KeyGapOpen, which also covers the LF that may follow a CR.
   EditAction Feed(ConsoleOut& console, unsigned char byte);
   EditAction Timeout(ConsoleOut& console);
   bool KeyPending() const { return decoder_.Pending(); }
+  bool KeyGapOpen() const { return decoder_.Pending() || decoder_.AwaitsLineFeed(); }
   // One decoded key.
   EditAction ApplyKey(ConsoleOut& console, KeyCode key);
 
@@ -69,6 +73,8 @@ class LineEditor {
 
  private:
   EditAction Apply(ConsoleOut& console, const DecodedKeys& keys);
+  std::size_t WordStartBefore(std::size_t at) const;
+  std::size_t WordEndAfter(std::size_t at) const;
   void Insert(ConsoleOut& console, char c);
   void Erase(ConsoleOut& console, std::size_t from, std::size_t to);
   void MoveToEnd(ConsoleOut& console);

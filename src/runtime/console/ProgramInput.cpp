@@ -15,7 +15,6 @@ namespace velta {
 
 namespace {
 
-constexpr unsigned char kCtrlC = 0x03;
 // The bytes of one key sequence arrive together; after a pause this long what
 // has come of a sequence is taken as the whole key.
 constexpr int kKeyGapMs = 50;
@@ -33,6 +32,8 @@ void EndIfHungUp() {
 // Lines typed on the terminal, through the line editor in raw mode.
 class KeyboardLineReader final : public ConsoleIn {
  public:
+  KeyboardLineReader() { editor_.UseTerminalKeys(TerminalSpecialKeys()); }
+
   LineStatus ReadLine(ConsoleOut& console, std::string& line) override {
     const ReadingLine reading;
     TakeContinued();
@@ -43,7 +44,7 @@ class KeyboardLineReader final : public ConsoleIn {
     for (bool done = false; !done;) {
       unsigned char byte = 0;
       const TerminalInput input =
-          NextTerminalByte(editor_.KeyPending() ? kKeyGapMs : -1, editor_.Line().empty(), byte);
+          NextTerminalByte(editor_.KeyGapOpen() ? kKeyGapMs : -1, editor_.Line().empty(), byte);
       if (input == TerminalInput::Gone) {
         EndIfHungUp();
         break;  // the terminal is gone
@@ -63,7 +64,8 @@ class KeyboardLineReader final : public ConsoleIn {
       } else if (input == TerminalInput::Byte) {
         action = editor_.Feed(console, byte);
       } else {
-        action = editor_.Feed(console, kCtrlC);  // a break from elsewhere counts as the key
+        // A break from elsewhere counts as the key, whatever byte the key has.
+        action = editor_.ApplyKey(console, {Key::Break});
       }
       if (const std::optional<LineStatus> end = LineEndOf(action)) {
         status = *end;

@@ -1,5 +1,6 @@
 // The standard streams on POSIX: descriptors 0, 1 and 2.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,15 @@ namespace velta {
 
 std::ptrdiff_t ReadStandardStream(int stream, char* buffer, std::size_t size) {
   return ::read(stream, buffer, size);
+}
+
+bool StandardStreamWouldWait(int stream) {
+  pollfd ready{stream, POLLIN, 0};
+  int n;
+  do {
+    n = ::poll(&ready, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n == 0;
 }
 
 bool WriteStandardStream(int stream, const char* data, std::size_t size) {

@@ -14,6 +14,10 @@ std::ptrdiff_t ReadStandardStream(int stream, char* buffer, std::size_t size) {
   return ::read(stream, buffer, size);
 }
 
+// The runtime's streams cannot be asked whether bytes are waiting: every
+// read is taken as one that may wait.
+bool StandardStreamWouldWait(int) { return true; }
+
 // On the page both output streams are the terminal, as on a console.
 bool WriteStandardStream(int stream, const char* data, std::size_t size) {
   if (OnPage() && (stream == kStandardOutput || stream == kStandardError)) {

@@ -67,6 +67,22 @@ std::ptrdiff_t ReadStandardStream(int stream, char* buffer, std::size_t size) {
   }
 }
 
+bool StandardStreamWouldWait(int stream) {
+  const HANDLE handle = StreamHandle(stream);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  switch (::GetFileType(handle)) {
+    case FILE_TYPE_PIPE: {
+      // A pipe whose writer has gone fails to peek: its read ends at once.
+      DWORD available = 0;
+      return ::PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) && available == 0;
+    }
+    case FILE_TYPE_CHAR:
+      return IsConsole(handle);
+    default:
+      return false;
+  }
+}
+
 bool WriteStandardStream(int stream, const char* data, std::size_t size) {
   const HANDLE handle = StreamHandle(stream);
   if (handle == INVALID_HANDLE_VALUE) {

@@ -1,8 +1,10 @@
 #pragma once
+#include "runtime/console/KeyDecoder.h"
 
 // The terminal seam: the few platform calls that the program's input needs
 // from a terminal (a Windows console), and nothing more. The reader above it
 // (ProgramInput) is written once; each platform's file holds only its calls.
+
 namespace velta {
 
 // Takes standard input as the terminal when it is one, its own mode kept for
@@ -11,6 +13,11 @@ namespace velta {
 bool OpenTerminalInput();
 // True once OpenTerminalInput found a terminal.
 bool TerminalInputOpen();
+
+// The bytes of the terminal's own special keys (the break, the end of input,
+// the stop, the quit, erase, kill and word erase) as its settings give them
+// when it was opened; the usual bytes where it has no such settings.
+TerminalKeys TerminalSpecialKeys();
 
 // Keys one at a time with no echo, the break key among them, while a line is
 // edited or a key awaited; and the terminal's own mode again.

@@ -72,6 +72,23 @@ bool OpenTerminalInput() {
 
 bool TerminalInputOpen() { return terminal.inputFd >= 0; }
 
+TerminalKeys TerminalSpecialKeys() {
+  TerminalKeys keys;
+  if (terminal.inputFd < 0) return keys;
+  const auto byte = [](int index) {
+    const cc_t c = terminal.originalMode.c_cc[index];
+    return c == _POSIX_VDISABLE ? kNoKeyByte : static_cast<int>(c);
+  };
+  keys.interrupt = byte(VINTR);
+  keys.quit = byte(VQUIT);
+  keys.suspend = byte(VSUSP);
+  keys.endOfInput = byte(VEOF);
+  keys.erase = byte(VERASE);
+  keys.kill = byte(VKILL);
+  keys.wordErase = byte(VWERASE);
+  return keys;
+}
+
 void EnterRawMode() {
   terminal.rawWanted = 1;
   ApplyRawMode();

@@ -18,6 +18,9 @@ bool OpenTerminalInput() {
 
 bool TerminalInputOpen() { return terminalOpen; }
 
+// The page's widget has no settings for its special keys: the usual bytes.
+TerminalKeys TerminalSpecialKeys() { return {}; }
+
 // The widget hands over every key as it is typed, and echoes nothing itself.
 void EnterRawMode() {}
 void LeaveRawMode() {}

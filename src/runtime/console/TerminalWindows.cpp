@@ -41,6 +41,10 @@ bool OpenTerminalInput() {
 
 bool TerminalInputOpen() { return TheConsole().input != nullptr; }
 
+// A console has no such settings: its keys are the usual ones, as the key
+// events translate them.
+TerminalKeys TerminalSpecialKeys() { return {}; }
+
 // Key events one at a time: no line input, no echo, Ctrl-C as a key.
 void EnterRawMode() {
   WindowsConsole& console = TheConsole();
