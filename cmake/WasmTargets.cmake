@@ -80,7 +80,7 @@ if(VELTA_TESTS)
   enable_testing()
   find_program(NODE_EXECUTABLE node REQUIRED)
   add_test(NAME BrowserPage
-    COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec ${VELTA_NPM_DIR}/test/page.test.mjs)
+    COMMAND ${NODE_EXECUTABLE} --test ${VELTA_NPM_DIR}/test/page.test.mjs)
   set_tests_properties(BrowserPage PROPERTIES TIMEOUT 600 ENVIRONMENT
     "VELTA_WEB_DIR=${VELTA_PAGE_DIR};VELTA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;VELTA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;VELTA_NATIVE_BINARY=${VELTA_NATIVE_BINARY}")
 endif()
