@@ -63,7 +63,10 @@ ProgramResult Run(const std::string& program, const ProgramOptions& options,
   startup.hStdOutput = options.noOutput ? nullptr : out.write;
   startup.hStdError = err.write;
   std::string commandLine = Quoted(program);
-  for (const std::string& argument : arguments) commandLine += " " + Quoted(argument);
+  for (const std::string& argument : arguments) {
+    commandLine += ' ';
+    commandLine += Quoted(argument);
+  }
   std::string environment = EnvironmentWith(env);
   PROCESS_INFORMATION process{};
   const BOOL started =
