@@ -44,10 +44,14 @@ bool SearchSolutionSet(int setNumber, std::string_view operatorAlphabet, Evaluat
                        SolutionTable& table) {
   DisplayText displayText;
   const std::int16_t targetCount = table.TargetCount();
+  int untilHostTurn = kCandidatesPerHostTurn;
   return BuildSolutionSet(setNumber, operatorAlphabet, evaluator.evalText, evaluator.evalLength,
                           displayText, [&] {
                             Evaluate(evaluator, &table, displayText.View());
-                            GiveHostTurn();
+                            if (--untilHostTurn == 0) [[unlikely]] {
+                              untilHostTurn = kCandidatesPerHostTurn;
+                              GiveHostTurn();
+                            }
                             return table.foundCount == targetCount;
                           });
 }

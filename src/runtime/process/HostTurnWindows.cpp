@@ -1,0 +1,8 @@
+#include "runtime/process/HostTurn.h"
+
+namespace velta {
+
+// A console program hears its keys and signals without leaving the search.
+void GiveHostTurn() {}
+
+}  // namespace velta
