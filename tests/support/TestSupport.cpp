@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,12 +74,30 @@ ProcessResult RunProcess(const std::string& program, const std::string& input,
     if (!replaced) environment.push_back(*e);
   }
   environment.push_back(nullptr);
+  // A program that ends before it has read all its input must not take the test
+  // down with SIGPIPE: ignored here while the input is written, at its default
+  // in the program.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t atDefault;
+  sigemptyset(&atDefault);
+  sigaddset(&atDefault, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &atDefault);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
   // posix_spawnp looks the emulator up on PATH and takes the program's own path as it is.
   pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr,
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes,
                                    const_cast<char* const*>(argv.data()), environment.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("posix_spawnp " + program);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) {
+    sigaction(SIGPIPE, &previous, nullptr);
+    throw std::runtime_error("posix_spawnp " + program);
+  }
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -123,6 +142,7 @@ ProcessResult RunProcess(const std::string& program, const std::string& input,
     }
   }
   if (inOpen) close(in[1]);
+  sigaction(SIGPIPE, &previous, nullptr);
   int status = 0;
   waitpid(pid, &status, 0);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
