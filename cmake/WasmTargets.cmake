@@ -63,7 +63,7 @@ list(APPEND VELTA_PAGE_FILES ${VELTA_PAGE_DIR}/xterm.js ${VELTA_PAGE_DIR}/xterm.
 add_custom_target(velta_web ALL DEPENDS ${VELTA_PAGE_FILES} velta_page)
 
 # The browser tests, beside the tools npm ci installed for them.
-set(VELTA_BROWSER_TESTS page.test.mjs native-pty.py)
+set(VELTA_BROWSER_TESTS page.test.mjs browser.mjs native-pty.py)
 set(VELTA_BROWSER_TEST_FILES "")
 foreach(file IN LISTS VELTA_BROWSER_TESTS)
   add_custom_command(OUTPUT ${VELTA_NPM_DIR}/test/${file}

@@ -1,14 +1,15 @@
-// The page in headless Chromium: real keys typed into the terminal widget,
-// the page served by a plain static server on the loopback. Each test leaves
-// a screenshot of its end in VELTA_SCREENSHOT_DIR.
-import { test, before, after } from 'node:test';
+// The page in headless Chromium and Firefox, each at a desktop and a phone
+// viewport: real keys typed into the terminal widget, the page served by a
+// plain static server on the loopback. Each test leaves a screenshot of its
+// end in VELTA_SCREENSHOT_DIR, one folder per engine and viewport.
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { test } from './browser.mjs';
 
 const webDir = process.env.VELTA_WEB_DIR;
 const fixtures = process.env.VELTA_FIXTURES;
@@ -20,7 +21,6 @@ const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/c
 
 let server;
 let origin;
-let browser;
 
 // Files as they are, with their type and nothing else: no isolation headers.
 function serveStatic(dir) {
@@ -41,25 +41,16 @@ before(async () => {
   server = serveStatic(path.resolve(webDir));
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   origin = `http://127.0.0.1:${server.address().port}`;
-  const asRoot = typeof process.getuid === 'function' && process.getuid() === 0;
-  browser = await puppeteer.launch({
-    executablePath: process.env.VELTA_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: asRoot ? ['--no-sandbox'] : [],
-  });
-  fs.mkdirSync(screenshotDir, { recursive: true });
 });
 
-after(async () => {
-  if (browser) await browser.close();
+after(() => {
   if (server) server.close();
 });
 
-// A page at the prompt, with every error it raises and every request it makes
-// outside the loopback server collected.
-async function openPage(query = '') {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 900, height: 640 });
+// A page at the prompt in the target's engine and viewport, with every error
+// it raises and every request it makes outside the loopback server collected.
+async function openPage(target, query = '') {
+  const page = await target.newPage();
   const errors = [];
   const foreign = [];
   page.on('pageerror', (error) => errors.push(error.stack || String(error)));
@@ -73,7 +64,7 @@ async function openPage(query = '') {
   await page.goto(`${origin}/index.html${query}`);
   await waitForScreen(page, '?');
   await page.focus('.xterm-helper-textarea');
-  return { page, errors, foreign };
+  return { page, errors, foreign, target };
 }
 
 function screenText(page) {
@@ -119,19 +110,22 @@ async function terminalBytes(page) {
   return Buffer.from(await page.evaluate(() => window.veltaPage.bytes.flat()));
 }
 
-async function snap(page, name) {
-  await page.screenshot({ path: path.join(screenshotDir, `${name}.png`) });
+async function snap({ page, target }, name) {
+  const dir = path.join(screenshotDir, target.slug);
+  fs.mkdirSync(dir, { recursive: true });
+  await page.screenshot({ path: path.join(dir, `${name}.png`) });
 }
 
-async function finish(name, { page, errors, foreign }) {
-  await snap(page, name);
+async function finish(name, session) {
+  const { page, errors, foreign } = session;
+  await snap(session, name);
   assert.deepEqual(errors, [], 'no error on the page');
   assert.deepEqual(foreign, [], 'nothing loaded from another host');
   await page.close();
 }
 
-test('a whole run for N = 8192: the report and the terminal bytes of the native program', async (t) => {
-  const session = await openPage();
+test('a whole run for N = 8192: the report and the terminal bytes of the native program', async (t, target) => {
+  const session = await openPage(target);
   const { page } = session;
   assert.doesNotMatch(await statusText(page), /status \d/);
   await page.keyboard.type('8192');
@@ -161,8 +155,8 @@ test('a whole run for N = 8192: the report and the terminal bytes of the native 
   assert.ok(bytes.equals(native.stdout), 'the widget got the bytes the native program writes to a terminal');
 });
 
-test('a line that is not a number, one beyond the range, and N out of range ask again', async () => {
-  const session = await openPage();
+test('a line that is not a number, one beyond the range, and N out of range ask again', async (t, target) => {
+  const session = await openPage(target);
   const { page } = session;
   for (const line of ['abc', '24,1', '1E39', '23.9', '8193']) {
     await page.keyboard.type(line);
@@ -180,8 +174,8 @@ test('a line that is not a number, one beyond the range, and N out of range ask 
   await finish('redo-and-overflow', session);
 });
 
-test('the editing keys, the 255-character limit with its bell, and no job control', async () => {
-  const session = await openPage();
+test('the editing keys, the 255-character limit with its bell, and no job control', async (t, target) => {
+  const session = await openPage(target);
   const { page } = session;
   // "1x0": Left, Backspace takes the x, End and 0 make 100.
   await page.keyboard.type('1x0');
@@ -205,7 +199,7 @@ test('the editing keys, the 255-character limit with its bell, and no job contro
     () => document.querySelector('.xterm-rows').firstElementChild.textContent.replace(/\u00a0/g, ' ').trimEnd().endsWith('? 100'),
     { polling: 5 },
   );
-  await snap(page, 'editing-keys-line');
+  await snap(session, 'editing-keys-line');
   await page.keyboard.press('Enter');
   await waitForEnd(page);
   assert.match(await statusText(page), /status 0\b/);
@@ -213,12 +207,12 @@ test('the editing keys, the 255-character limit with its bell, and no job contro
   assert.ok(Buffer.from(await reportBytes(page)).equals(fs.readFileSync(path.join(fixtures, 'N100.velta.txt'))));
   await finish('editing-keys', session);
 
-  const limit = await openPage();
+  const limit = await openPage(target);
   await limit.page.keyboard.type('1'.repeat(255));
   assert.equal(await limit.page.evaluate(() => window.veltaPage.bells), 0);
   await limit.page.keyboard.type('1');
   await limit.page.waitForFunction(() => window.veltaPage.bells === 1, { polling: 5 });
-  await snap(limit.page, 'line-limit-bell');
+  await snap(limit, 'line-limit-bell');
   await ctrl(limit.page, 'KeyU');
   await limit.page.keyboard.type('24');
   await limit.page.keyboard.press('Enter');
@@ -227,8 +221,8 @@ test('the editing keys, the 255-character limit with its bell, and no job contro
   await finish('line-limit', limit);
 });
 
-test('Ctrl-C at the prompt: *Break*, the pause and the key wait, status 130 and no report', async () => {
-  const session = await openPage();
+test('Ctrl-C at the prompt: *Break*, the pause and the key wait, status 130 and no report', async (t, target) => {
+  const session = await openPage(target);
   const { page } = session;
   await page.keyboard.type('12');
   await ctrl(page, 'KeyC');
@@ -245,9 +239,9 @@ test('Ctrl-C at the prompt: *Break*, the pause and the key wait, status 130 and 
   await finish('break-at-prompt', session);
 });
 
-test('Ctrl-C in the search ends it within 100 ms: echoed lines stay, colours reset, status 130, no report', async () => {
+test('Ctrl-C in the search ends it within 100 ms: echoed lines stay, colours reset, status 130, no report', async (t, target) => {
   // Every look of the search a turn of a few milliseconds, so the key lands in it.
-  const session = await openPage('?slow=3');
+  const session = await openPage(target, '?slow=3');
   const { page } = session;
   await page.keyboard.type('8192');
   await page.keyboard.press('Enter');
@@ -264,9 +258,9 @@ test('Ctrl-C in the search ends it within 100 ms: echoed lines stay, colours res
   await finish('break-in-search', session);
 });
 
-test('a fatal error shows its line on the terminal and status 1, with no report', async () => {
+test('a fatal error shows its line on the terminal and status 1, with no report', async (t, target) => {
   // A folder where velta.txt goes: the report cannot be written.
-  const session = await openPage('?blocked-report');
+  const session = await openPage(target, '?blocked-report');
   const { page } = session;
   await page.keyboard.type('24');
   await page.keyboard.press('Enter');
@@ -279,8 +273,8 @@ test('a fatal error shows its line on the terminal and status 1, with no report'
   await finish('fatal-error', session);
 });
 
-test('the button starts a fresh run on a cleared terminal', async () => {
-  const session = await openPage();
+test('the button starts a fresh run on a cleared terminal', async (t, target) => {
+  const session = await openPage(target);
   const { page } = session;
   await page.keyboard.type('24');
   await page.keyboard.press('Enter');
