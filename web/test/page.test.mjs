@@ -124,7 +124,7 @@ async function finish(name, session) {
   await page.close();
 }
 
-test('a whole run for N = 8192: the report and the terminal bytes of the native program', async (t, target) => {
+test('a whole run for N = 8192: the report, its download by a click and the terminal bytes of the native program', async (t, target) => {
   const session = await openPage(target);
   const { page } = session;
   assert.doesNotMatch(await statusText(page), /status \d/);
@@ -140,6 +140,8 @@ test('a whole run for N = 8192: the report and the terminal bytes of the native 
   assert.match(screen, /√/);
   const report = Buffer.from(await reportBytes(page));
   assert.ok(report.equals(fs.readFileSync(path.join(fixtures, 'N8192.velta.txt'))), 'the report is the fixture');
+  const saved = await target.downloadByClick(page, 'a[download="velta.txt"]');
+  assert.ok(saved.equals(report), 'a click on the link saves the report byte for byte');
   const bytes = await terminalBytes(page);
   await finish('whole-run-8192', session);
 
