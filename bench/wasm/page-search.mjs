@@ -1,18 +1,24 @@
-// The search on the page in headless Chromium, Enter to the end of the run
-// (report and summary included), for N = 8192, five runs; and the page's
-// total download. Run from build-wasm/npm (where puppeteer-core is):
+// The page in headless Chromium and Firefox, side by side: five rounds, each
+// a fresh page in one engine and then the other, timing the prompt (from the
+// page's navigation to the prompt on the widget) and the search for N = 8192
+// (Enter to the end of the run, report and summary included); then ten
+// Ctrl-C typed in the search in each engine, the same way; and the page's
+// total download.
+// Run from build-wasm/npm (where puppeteer-core and the tests' browser module
+// are):
 //   node ../../bench/wasm/page-search.mjs ../web
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { createRequire } from 'node:module';
+import { pathToFileURL } from 'node:url';
 
-// puppeteer-core from the folder this runs in, not from beside this file.
-const puppeteer = createRequire(path.join(process.cwd(), 'bench.js'))('puppeteer-core');
+// The browsers as the tests launch them, from the folder this runs in.
+const { engines, launchBrowser } = await import(pathToFileURL(path.join(process.cwd(), 'test/browser.mjs')));
 
 const webDir = path.resolve(process.argv[2] || '../web');
 const server = http.createServer((request, response) => {
-  const file = path.join(webDir, new URL(request.url, 'http://x').pathname);
+  const name = new URL(request.url, 'http://x').pathname;
+  const file = path.join(webDir, name === '/' ? 'index.html' : name);
   if (!fs.existsSync(file) || !fs.statSync(file).isFile()) {
     response.writeHead(404);
     response.end();
@@ -24,54 +30,79 @@ const server = http.createServer((request, response) => {
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await puppeteer.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: process.getuid() === 0 ? ['--no-sandbox'] : [],
-});
-let downloaded = 0;
-const times = [];
-for (let run = 0; run < 5; ++run) {
+
+const launches = await Promise.all(engines.map((engine) => launchBrowser(engine)));
+const versions = await Promise.all(launches.map(({ browser }) => browser.version()));
+
+// A fresh page at the prompt; the moment the prompt reached the widget is
+// noted by the page itself, so that no polling delay is counted.
+async function openAtPrompt(browser) {
   const page = await browser.newPage();
-  downloaded = 0;
-  page.on('response', async (response) => {
-    if (response.url().startsWith(origin)) downloaded += (await response.buffer()).length;
+  await page.evaluateOnNewDocument(() => {
+    new MutationObserver((_, observer) => {
+      const rows = document.querySelector('.xterm-rows');
+      if (rows && rows.textContent.includes('(24-8192)?')) {
+        window.promptShownAt = performance.now();
+        observer.disconnect();
+      }
+    }).observe(document, { childList: true, subtree: true, characterData: true });
   });
   await page.goto(`${origin}/index.html`);
-  await page.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('?'));
+  await page.waitForFunction(() => window.promptShownAt !== undefined, { polling: 5, timeout: 60000 });
   await page.focus('.xterm-helper-textarea');
-  await page.keyboard.type('8192');
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.veltaPage.ended, { polling: 5, timeout: 60000 });
-  times.push(await page.evaluate(() => window.veltaPage.endedAt - window.veltaPage.enterTypedAt));
-  await page.close();
+  return page;
 }
-// A Ctrl-C typed in the search, at full speed: the time from the key to the end.
-const breaks = [];
-for (let run = 0; run < 10; ++run) {
-  const page = await browser.newPage();
-  await page.goto(`${origin}/index.html`);
-  await page.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('?'));
-  await page.focus('.xterm-helper-textarea');
-  await page.keyboard.type('8192');
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => document.querySelector('.xterm-rows').textContent.includes('Solution set: '), { polling: 1 });
-  await page.keyboard.down('Control');
-  // From the moment the key is sent: the page hears it only at its next turn.
-  const sentAt = Date.now();
-  await page.keyboard.press('KeyC');
-  await page.keyboard.up('Control');
-  await page.waitForFunction(() => window.veltaPage.ended, { polling: 5, timeout: 60000 });
-  const { endedAt, exitStatus, origin: pageOrigin } = await page.evaluate(() => ({
-    ...window.veltaPage,
-    origin: performance.timeOrigin,
-  }));
-  if (exitStatus === 130) breaks.push(pageOrigin + endedAt - sentAt);
-  await page.close();
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const figures = engines.map(() => ({ prompt: [], search: [], breaks: [], downloaded: 0 }));
+
+for (let round = 0; round < 5; ++round) {
+  for (const [index, { browser }] of launches.entries()) {
+    const page = await openAtPrompt(browser);
+    await page.keyboard.type('8192');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.veltaPage.ended, { polling: 5, timeout: 60000 });
+    const run = await page.evaluate(() => ({
+      prompt: window.promptShownAt,
+      search: window.veltaPage.endedAt - window.veltaPage.enterTypedAt,
+      downloaded: performance.getEntries()
+        .filter((entry) => entry.name.startsWith(location.origin))
+        .reduce((sum, entry) => sum + (entry.encodedBodySize || 0), 0),
+    }));
+    figures[index].prompt.push(run.prompt);
+    figures[index].search.push(run.search);
+    figures[index].downloaded = run.downloaded;
+    await page.close();
+  }
 }
-await browser.close();
+
+// A Ctrl-C typed in the search at full speed, sent right after the Enter:
+// from the key's arrival on the page to the end, as the page notes both; the
+// page hears the key only at the search's next turn.
+for (let round = 0; round < 10; ++round) {
+  for (const [index, { browser }] of launches.entries()) {
+    const page = await openAtPrompt(browser);
+    await page.keyboard.type('8192');
+    await page.keyboard.press('Enter');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyC');
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => window.veltaPage.ended, { polling: 5, timeout: 60000 });
+    const { breakTypedAt, endedAt, exitStatus } = await page.evaluate(() => window.veltaPage);
+    if (exitStatus === 130) figures[index].breaks.push(endedAt - breakTypedAt);
+    await page.close();
+  }
+}
+
+for (const launch of launches) await launch.close();
 server.close();
-console.log(`Ctrl-C in the search to the end: ${breaks.map((t) => t.toFixed(0)).join(', ')} ms`);
-times.sort((a, b) => a - b);
-console.log(`search for N = 8192, Enter to the end: ${times.map((t) => t.toFixed(0)).join(', ')} ms (median ${times[2].toFixed(0)} ms)`);
-console.log(`page download: ${downloaded} bytes`);
+
+const list = (values) => values.map((value) => value.toFixed(0)).join(', ');
+for (const [index, engine] of engines.entries()) {
+  const { prompt, search, breaks, downloaded } = figures[index];
+  const version = `${engine.name} (${versions[index]})`;
+  console.log(`${version}: navigation to the prompt ${list(prompt)} ms (median ${median(prompt).toFixed(0)} ms)`);
+  console.log(`${version}: search for N = 8192, Enter to the end ${list(search)} ms (median ${median(search).toFixed(0)} ms)`);
+  console.log(`${version}: Ctrl-C in the search, its arrival to the end ${list(breaks)} ms (${breaks.length} of 10 runs; the others ended before the key)`);
+  console.log(`${version}: page download ${downloaded} bytes`);
+}
