@@ -25,6 +25,9 @@ export const engines = [
         ...(asRoot ? ['--no-sandbox'] : []),
         '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
         '--disable-quic',
+        // Its own services it calls even so (accounts, component updates):
+        // every name but the loopback's resolves to nothing.
+        '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1',
       ],
     },
     downloadsTo: (folder) => ({ downloadBehavior: { policy: 'allow', downloadPath: folder } }),
