@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "runtime/console/Hold.h"
-#include "runtime/console/InputEvents.h"
+#include "runtime/Hold.h"
+#include "runtime/input/InputEvents.h"
 
 namespace velta {
 

@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/Hold.h"
 #include "runtime/console/ConsoleCallsWindows.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/Hold.h"
-#include "runtime/console/InputEvents.h"
-#include "runtime/console/LineInput.h"
-#include "runtime/console/ProgramInput.h"
 #include "runtime/console/StandardStreams.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/input/InputEvents.h"
+#include "runtime/input/LineInput.h"
+#include "runtime/input/ProgramInput.h"
+#include "runtime/input/Terminal.h"
 #include "runtime/process/EndSignalsWindows.h"
 #include "runtime/process/ProgramEnd.h"
 
