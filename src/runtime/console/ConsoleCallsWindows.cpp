@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "runtime/Hold.h"
-#include "runtime/input/InputEvents.h"
 
 namespace velta {
 
@@ -47,8 +46,6 @@ WindowsConsole theConsole;
 void UseConsoleCalls(ConsoleCalls& calls) {
   consoleCalls = &calls;
   theConsole = WindowsConsole{};
-  SetReadingLine(false);
-  ClearBreak();
   ResetHold();
 }
 
