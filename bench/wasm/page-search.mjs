@@ -103,6 +103,6 @@ for (const [index, engine] of engines.entries()) {
   const version = `${engine.name} (${versions[index]})`;
   console.log(`${version}: navigation to the prompt ${list(prompt)} ms (median ${median(prompt).toFixed(0)} ms)`);
   console.log(`${version}: search for N = 8192, Enter to the end ${list(search)} ms (median ${median(search).toFixed(0)} ms)`);
-  console.log(`${version}: Ctrl-C in the search, its arrival to the end ${list(breaks)} ms (${breaks.length} of 10 runs; the others ended before the key)`);
+  console.log(`${version}: Ctrl-C in the search, its arrival to the end ${list(breaks)} ms (${breaks.length} of 10 runs ended by the key; in the others it reached the page after the search)`);
   console.log(`${version}: page download ${downloaded} bytes`);
 }
