@@ -1,42 +1,88 @@
-// The browsers the page tests and the page's benchmark drive, and the one
-// place that launches them: Chromium over the Chrome DevTools Protocol and
-// Firefox over WebDriver BiDi, both through puppeteer-core. `test` runs its
-// body once for every engine at a desktop and a phone viewport, as subtests
-// named after them; each engine is launched once, on first use, with a fresh
-// profile and home of its own, and closed when the file's tests end.
-import { test as nodeTest, after } from 'node:test';
+// The browsers for the page's tests and benchmarks: how each engine is
+// started, how a page is opened in it, and the few things that only one
+// engine's protocol can do, each behind a helper of its own. Chromium is
+// driven over the Chrome DevTools Protocol and Firefox over WebDriver BiDi,
+// both through puppeteer-core; `everyBrowser` runs a test's body once for
+// each engine at a desktop and a phone viewport, as subtests named after them.
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { after } from 'node:test';
 import puppeteer from 'puppeteer-core';
+
+const kTypes = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
+  '.svg': 'image/svg+xml',
+  '.txt': 'text/plain; charset=utf-8',
+};
+
+// Files as they are, with their type and nothing else: no isolation headers.
+// The names in `missing` answer 404, as from a server that lacks them; port 0
+// takes a free one.
+export async function serveStatic(dir, { missing = [], port = 0 } = {}) {
+  const root = path.resolve(dir);
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    const known = file.startsWith(root) && fs.existsSync(file) && fs.statSync(file).isFile();
+    if (!known || missing.includes(path.basename(file))) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    const body = fs.readFileSync(file);
+    response.writeHead(200, {
+      'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+      'Content-Length': body.length,
+    });
+    response.end(body);
+  });
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const close = () =>
+    new Promise((resolve) => {
+      server.closeAllConnections();
+      server.close(resolve);
+    });
+  return { origin, close };
+}
 
 const asRoot = typeof process.getuid === 'function' && process.getuid() === 0;
 
 // Nothing but the page's own requests leaves either browser: no updates,
-// no sync, no telemetry, no settings fetched from a vendor's server.
+// no sync, no telemetry, no settings fetched from a vendor's server. Each
+// saves downloads to the folder it is given, without a question.
 export const engines = [
   {
     name: 'Chromium',
     slug: 'chromium',
     executablePath: process.env.VELTA_CHROMIUM || '/usr/bin/chromium',
-    options: {
+    options: (downloads) => ({
       browser: 'chrome',
       args: [
         ...(asRoot ? ['--no-sandbox'] : []),
-        '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        '--no-first-run',
         '--disable-quic',
         // Its own services it calls even so (accounts, component updates):
         // every name but the loopback's resolves to nothing.
         '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1',
       ],
-    },
-    downloadsTo: (folder) => ({ downloadBehavior: { policy: 'allow', downloadPath: folder } }),
+      downloadBehavior: { policy: 'allow', downloadPath: downloads },
+    }),
   },
   {
     name: 'Firefox',
     slug: 'firefox',
     executablePath: process.env.VELTA_FIREFOX || '/usr/bin/firefox-esr',
-    options: {
+    options: (downloads, prefs = {}) => ({
       browser: 'firefox',
       // Firefox takes the settings server from its preferences only with
       // this variable set; without it, it asks the vendor's server, whatever
@@ -44,45 +90,32 @@ export const engines = [
       env: { MOZ_REMOTE_SETTINGS_DEVTOOLS: '1' },
       extraPrefsFirefox: {
         'services.settings.server': 'http://127.0.0.1:9/v1',
-      },
-    },
-    // Downloads go to the folder without a question.
-    downloadsTo: (folder) => ({
-      extraPrefsFirefox: {
-        'browser.download.dir': folder,
+        'browser.download.dir': downloads,
         'browser.download.folderList': 2,
         'browser.download.useDownloadDir': true,
         'browser.download.always_ask_before_handling_new_types': false,
+        ...prefs,
       },
     }),
   },
 ];
 
-const kViewports = [
-  { name: 'desktop', viewport: { width: 900, height: 640 } },
-  { name: 'phone', viewport: { width: 393, height: 851, deviceScaleFactor: 2.75, isMobile: true, hasTouch: true } },
-];
-
-// VELTA_ENGINES=firefox (or chromium) limits a run to one engine.
-const wantedEngines = (process.env.VELTA_ENGINES || 'chromium,firefox').split(',');
-
-// A browser of the engine in a temporary folder of its own, removed by close.
-export async function launchBrowser(engine) {
+// A browser of the engine in a temporary folder of its own (profile, home,
+// downloads), removed by close. `prefs` are Firefox preferences.
+export async function launchBrowser(engine, prefs = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `velta-${engine.slug}-`));
   const home = path.join(dir, 'home');
   const downloads = path.join(dir, 'downloads');
   fs.mkdirSync(home);
   fs.mkdirSync(downloads);
-  const toDownloads = engine.downloadsTo(downloads);
+  const options = engine.options(downloads, prefs);
   const browser = await puppeteer.launch({
-    ...engine.options,
-    ...toDownloads,
-    extraPrefsFirefox: { ...engine.options.extraPrefsFirefox, ...toDownloads.extraPrefsFirefox },
+    ...options,
     executablePath: engine.executablePath,
     headless: true,
     userDataDir: path.join(dir, 'profile'),
     // A home of its own, since Firefox keeps caches and crash reports there.
-    env: { ...process.env, HOME: home, ...engine.options.env },
+    env: { ...process.env, HOME: home, ...options.env },
   });
   return {
     browser,
@@ -94,28 +127,38 @@ export async function launchBrowser(engine) {
   };
 }
 
-const launched = new Map();  // engine slug -> the launch, once the tests need it
+export const kDesktop = { width: 1280, height: 800 };
+export const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+export const kSmallPhone = { width: 320, height: 640, isMobile: true, hasTouch: true };
 
-function launchFor(engine) {
-  if (!launched.has(engine.slug)) launched.set(engine.slug, launchBrowser(engine));
-  return launched.get(engine.slug);
+const kViewports = [
+  { name: 'desktop', viewport: kDesktop },
+  { name: 'phone', viewport: kPhone },
+];
+
+// The tests' browsers, each launched on first use and closed after the
+// file's last test; keyed by engine and the preferences they differ in.
+const launched = new Map();
+
+function launchFor(engine, variant = '', prefs = {}) {
+  const key = `${engine.slug}${variant}`;
+  if (!launched.has(key)) launched.set(key, launchBrowser(engine, prefs));
+  return launched.get(key);
 }
 
 async function closeBrowsers() {
   for (const launch of launched.values()) await (await launch).close();
 }
 
-// One engine at one viewport: what a test body gets beside its test context.
+// One engine at one viewport: what a test's body gets beside its context.
 function makeTarget(engine, { name, viewport }) {
   return {
     name: `${engine.name}, ${name}`,
     slug: `${engine.slug}-${name}`,
-    engine: engine.name,
+    engine,
     viewport,
-    async newPage() {
-      const page = await (await launchFor(engine)).browser.newPage();
-      await page.setViewport(viewport);
-      return page;
+    async browser() {
+      return (await launchFor(engine)).browser;
     },
     // The bytes of the file that a click on the link saves, as a person's
     // click would, once the browser has finished writing it.
@@ -135,29 +178,103 @@ function makeTarget(engine, { name, viewport }) {
   };
 }
 
-export const targets = engines
-  .filter((engine) => wantedEngines.includes(engine.slug))
-  .flatMap((engine) => kViewports.map((viewport) => ({ engine, target: makeTarget(engine, viewport) })));
+// VELTA_ENGINES=firefox (or chromium) limits a run to one engine.
+const wantedEngines = (process.env.VELTA_ENGINES || 'chromium,firefox').split(',');
+const testedEngines = engines.filter((engine) => wantedEngines.includes(engine.slug));
 
-let closesBrowsers = false;
+// `test` (node's, or one that registers nothing) made to run its body once
+// per engine and viewport, as subtests; with { ownViewports: true } once per
+// engine, the body choosing its viewports (the target's is the desktop). An
+// engine that is not installed has its subtests skipped, with its path named.
+let closing = false;
 
-// The body runs as one subtest per engine and viewport; an engine that is not
-// installed skips its subtests and says where it was looked for. The first
-// test of a file closes the browsers after the file's last.
-export function test(name, body) {
-  if (!closesBrowsers) {
-    after(closeBrowsers);
-    closesBrowsers = true;
-  }
-  nodeTest(name, async (t) => {
-    for (const { engine, target } of targets) {
-      await t.test(target.name, async (subtest) => {
-        if (!fs.existsSync(engine.executablePath)) {
-          subtest.skip(`no ${engine.name} at ${engine.executablePath}`);
-          return;
-        }
-        await body(subtest, target);
-      });
+export function everyBrowser(test) {
+  return (name, options, body) => {
+    if (typeof options === 'function') [options, body] = [{}, options];
+    if (!closing) {
+      after(closeBrowsers);
+      closing = true;
     }
+    const viewports = options.ownViewports ? kViewports.slice(0, 1) : kViewports;
+    const targets = testedEngines.flatMap((engine) => viewports.map((viewport) => makeTarget(engine, viewport)));
+    test(name, async (t) => {
+      for (const target of targets) {
+        await t.test(options.ownViewports ? target.engine.name : target.name, async (subtest) => {
+          if (!fs.existsSync(target.engine.executablePath)) {
+            subtest.skip(`no ${target.engine.name} at ${target.engine.executablePath}`);
+            return;
+          }
+          await body(subtest, target);
+        });
+      }
+    });
+  };
+}
+
+// A page in a browser context of its own (a first visit: no cache, no
+// worker), with every error it raises and every request it makes outside
+// `origin` collected.
+export async function openPage(browser, origin, { viewport = kDesktop, context = null } = {}) {
+  const ownContext = context || (await browser.createBrowserContext());
+  const page = await ownContext.newPage();
+  await page.setViewport(viewport);
+  const errors = [];
+  const foreign = [];
+  page.on('pageerror', (error) => errors.push(error.stack || String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
   });
+  page.on('request', (request) => {
+    const url = request.url();
+    if (!url.startsWith(origin) && !url.startsWith('blob:') && !url.startsWith('data:')) foreign.push(url);
+  });
+  const close = async () => {
+    await page.close();
+    if (!context) await ownContext.close();
+  };
+  return { page, errors, foreign, context: ownContext, close };
+}
+
+// A page, not yet loaded, shown in the colour scheme `scheme` as if the
+// system had it. Chromium sets it per page through its own protocol; Firefox
+// takes it from a preference, so there the page opens in a browser of its
+// own that was launched with it.
+export async function openInColourScheme(target, origin, scheme, options) {
+  if (target.engine.slug === 'chromium') {
+    const session = await openPage(await target.browser(), origin, options);
+    await session.page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+    return session;
+  }
+  const override = { dark: 0, light: 1 }[scheme];
+  const { browser } = await launchFor(target.engine, `-${scheme}`, {
+    'layout.css.prefers-color-scheme.content-override': override,
+  });
+  return openPage(browser, origin, options);
+}
+
+// The network cut off, or given back (WebDriver BiDi's network conditions in
+// Firefox).
+export async function setOffline(page, offline) {
+  await page.setOfflineMode(offline);
+}
+
+// Chromium's own protocol: every name in the accessibility tree, in order.
+export async function accessibleNames(page) {
+  const tree = await page.accessibility.snapshot({ interestingOnly: false });
+  const names = [];
+  const walk = (node) => {
+    if (node.name) names.push(node.name);
+    for (const child of node.children || []) walk(child);
+  };
+  if (tree) walk(tree);
+  return names;
+}
+
+// A check that needs Chromium's own protocol cannot be driven in Firefox:
+// there the subtest is skipped with the feature named, and the caller
+// returns. True when the check can go on.
+export function drivable(t, target, feature) {
+  if (target.engine.slug === 'chromium') return true;
+  t.skip(`${target.engine.name} cannot be driven to ${feature}: only the Chrome DevTools Protocol offers it`);
+  return false;
 }
