@@ -56,13 +56,14 @@ const asRoot = typeof process.getuid === 'function' && process.getuid() === 0;
 
 // Nothing but the page's own requests leaves either browser: no updates,
 // no sync, no telemetry, no settings fetched from a vendor's server. Each
-// saves downloads to the folder it is given, without a question.
+// saves downloads to the folder it is given, without a question: Firefox by
+// its preferences, Chromium once it is told so for a browser context.
 export const engines = [
   {
     name: 'Chromium',
     slug: 'chromium',
     executablePath: process.env.VELTA_CHROMIUM || '/usr/bin/chromium',
-    options: (downloads) => ({
+    options: () => ({
       browser: 'chrome',
       args: [
         ...(asRoot ? ['--no-sandbox'] : []),
@@ -75,8 +76,8 @@ export const engines = [
         // every name but the loopback's resolves to nothing.
         '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1',
       ],
-      downloadBehavior: { policy: 'allow', downloadPath: downloads },
     }),
+    saveDownloads: (context, downloads) => context.setDownloadBehavior({ policy: 'allow', downloadPath: downloads }),
   },
   {
     name: 'Firefox',
@@ -97,6 +98,7 @@ export const engines = [
         ...prefs,
       },
     }),
+    saveDownloads: async () => {},
   },
 ];
 
@@ -167,6 +169,7 @@ function makeTarget(engine, { name, viewport }) {
       const name = await page.$eval(selector, (link) => link.download);
       const file = path.join(downloads, name);
       fs.rmSync(file, { force: true });
+      await engine.saveDownloads(page.browserContext(), downloads);
       await page.click(selector);
       for (let waited = 0; waited < 10000; waited += 20) {
         const unfinished = fs.readdirSync(downloads).some((entry) => entry.startsWith(name) && entry !== name);

@@ -410,7 +410,10 @@ pageTest('the accessibility tree holds the prompt, the label, the summary and th
 });
 
 pageTest('a missing or a damaged velta.wasm: the status says so, and Retry loads it once it is there', async (t, target) => {
+  // Servers and folders go when the test ends, failed or not, so that none
+  // keeps the test run from ending.
   const missing = await serveStatic(webDir, { missing: ['velta.wasm'] });
+  t.after(missing.close);
   const session = await openBlank(target, { origin: missing.origin });
   const { page } = session;
   await page.goto(`${missing.origin}/index.html`);
@@ -419,16 +422,26 @@ pageTest('a missing or a damaged velta.wasm: the status says so, and Retry loads
   assert.equal(await activeId(page), 'status');
   session.errors.length = 0; // the browser's own line for the 404
   await finish('missing-wasm', session);
-  await missing.close();
 
   const damagedDir = fs.mkdtempSync(path.join(os.tmpdir(), 'velta-page-'));
   fs.cpSync(webDir, damagedDir, { recursive: true });
+  t.after(() => fs.rmSync(damagedDir, { recursive: true, force: true }));
   fs.writeFileSync(path.join(damagedDir, 'velta.wasm'), 'not a program');
   const damaged = await serveStatic(damagedDir);
+  t.after(damaged.close);
   const second = await openBlank(target, { origin: damaged.origin });
   await second.page.goto(`${damaged.origin}/index.html`);
   await second.page.waitForSelector('#retry:not([hidden])');
   assert.match(await statusText(second.page), /velta\.wasm is damaged/);
+  // The offline worker's install over, whichever way it went: it must not
+  // have kept the damaged program to answer the Retry with.
+  await second.page.waitForFunction(
+    async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return !registration || (!registration.installing && !registration.waiting);
+    },
+    { polling: 50 },
+  );
   fs.copyFileSync(path.join(webDir, 'velta.wasm'), path.join(damagedDir, 'velta.wasm'));
   await second.page.click('#retry');
   await waitForScreen(second.page, '?');
@@ -437,14 +450,14 @@ pageTest('a missing or a damaged velta.wasm: the status says so, and Retry loads
   await waitForEnd(second.page);
   assert.match(await statusText(second.page), /exit status 0\b/);
   await finish('damaged-wasm', second);
-  await damaged.close();
-  fs.rmSync(damagedDir, { recursive: true, force: true });
 });
 
 pageTest('offline: a second visit runs with the network off, and a new build replaces the caches', async (t, target) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velta-page-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   fs.cpSync(webDir, dir, { recursive: true });
   let host = await serveStatic(dir);
+  t.after(() => host.close());
   const caches = (page) => page.evaluate(() => caches.keys());
   const first = await open(target, { origin: host.origin });
   await first.page.evaluate(() => navigator.serviceWorker.ready);
@@ -474,8 +487,6 @@ pageTest('offline: a second visit runs with the network off, and a new build rep
     timeout: 15000,
   });
   await finish('offline-and-new-build', first);
-  await host.close();
-  fs.rmSync(dir, { recursive: true, force: true });
 });
 
 pageTest('a line that is not a number, one beyond the range, and N out of range ask again', async (t, target) => {
