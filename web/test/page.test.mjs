@@ -556,25 +556,28 @@ pageTest('Ctrl-C at the prompt: *Break*, "press a key", the key wait, status 130
   await finish('break-at-prompt', session);
 });
 
-pageTest('Ctrl-C in the search ends it within 100 ms: the status names the set, echoed lines stay, status 130', async () => {
-  // Every look of the search a turn of a few milliseconds, so the key lands in it.
-  const session = await open({ query: '?slow=3' });
-  const { page } = session;
-  await typeLine(page, '8192');
-  await waitForScreen(page, 'Solution set: 2 of 17');
-  assert.match(await statusText(page), /^Searching: solution set \d+ of 17…$/);
-  await ctrl(page, 'KeyC');
-  await waitForEnd(page);
-  const { breakTypedAt, endedAt } = await page.evaluate(() => window.veltaPage);
-  assert.ok(endedAt - breakTypedAt < 100, `ended ${endedAt - breakTypedAt} ms after the key`);
-  assert.match(await statusText(page), /status 130\b/);
-  assert.equal(await reportBytes(page), null);
-  assert.equal(await page.$eval('#results', (part) => part.hidden), true);
-  const bytes = await terminalBytes(page);
-  assert.ok(bytes.subarray(bytes.length - 4).equals(Buffer.from('\x1b[0m')), 'the colours are reset at the end');
-  assert.doesNotMatch(await screenText(page), /calculations complete/);
-  await finish('break-in-search', session);
-});
+pageTest(
+  'Ctrl-C in the search ends it within 100 ms: the status names the set, echoed lines stay, status 130',
+  async () => {
+    // Every look of the search a turn of a few milliseconds, so the key lands in it.
+    const session = await open({ query: '?slow=3' });
+    const { page } = session;
+    await typeLine(page, '8192');
+    await waitForScreen(page, 'Solution set: 2 of 17');
+    assert.match(await statusText(page), /^Searching: solution set \d+ of 17…$/);
+    await ctrl(page, 'KeyC');
+    await waitForEnd(page);
+    const { breakTypedAt, endedAt } = await page.evaluate(() => window.veltaPage);
+    assert.ok(endedAt - breakTypedAt < 100, `ended ${endedAt - breakTypedAt} ms after the key`);
+    assert.match(await statusText(page), /status 130\b/);
+    assert.equal(await reportBytes(page), null);
+    assert.equal(await page.$eval('#results', (part) => part.hidden), true);
+    const bytes = await terminalBytes(page);
+    assert.ok(bytes.subarray(bytes.length - 4).equals(Buffer.from('\x1b[0m')), 'the colours are reset at the end');
+    assert.doesNotMatch(await screenText(page), /calculations complete/);
+    await finish('break-in-search', session);
+  },
+);
 
 pageTest('a fatal error shows its line on the terminal, the code and reason in the status, status 1', async () => {
   // A folder where velta.txt goes: the report cannot be written.
