@@ -175,6 +175,12 @@ async function checkResults(page, report) {
     await page.keyboard.press('Enter');
     assert.equal(await page.$eval('#lookup', (p) => p.textContent), answer, `lookup of '${typed}'`);
   }
+  await page.$eval('#find', (input) => {
+    input.value = '';
+  });
+  await page.type('#find', String(someSolved));
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await page.$$eval('tr.chosen', (rows) => rows.map((row) => row.dataset.n)), [String(someSolved)]);
 }
 
 // No sideways scrolling, and the terminal inside the window.
@@ -295,9 +301,10 @@ pageTest('the phone at 390 px with touch, and 200 % zoom: fitted, and the result
   await checkResults(page, report);
   await page.screenshot({ path: path.join(screenshotDir, 'phone-lookup.png'), fullPage: true });
   // A tap on the picture's cell of 12 names it.
+  // 100 cells a row inside a margin of 4 px.
   const box = await page.$eval('#picture', (canvas) => {
     const r = canvas.getBoundingClientRect();
-    return { x: r.x, y: r.y, cell: r.width / 100 };
+    return { x: r.x + 4, y: r.y + 4, cell: (r.width - 8) / 100 };
   });
   await page.touchscreen.tap(box.x + box.cell * 11.5, box.y + box.cell * 0.5);
   assert.match(await page.$eval('#cell', (p) => p.textContent), /^12 = /);
