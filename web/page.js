@@ -139,27 +139,27 @@ async function fetchProgram() {
   const response = await fetch('velta.wasm');
   if (!response.ok) throw new Error(`velta.wasm could not be loaded (HTTP ${response.status})`);
   const total = Number(response.headers.get('Content-Length')) || 0;
-  const parts = [];
   let arrived = 0;
-  const reader = response.body.getReader();
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    parts.push(value);
-    arrived += value.length;
-    const of = total > 0 ? ` of ${Math.round(total / 1024)} KB` : '';
-    say(`Loading Velta: ${Math.round(arrived / 1024)} KB${of} arrived…`);
-  }
-  const bytes = new Uint8Array(arrived);
-  let at = 0;
-  for (const part of parts) {
-    bytes.set(part, at);
-    at += part.length;
-  }
+  // The bytes are counted on their way to the compiler, which starts on them
+  // as they come.
+  const counted = response.body.pipeThrough(
+    new TransformStream({
+      transform(chunk, stream) {
+        arrived += chunk.length;
+        // A server that compresses it names the compressed length.
+        const of = total >= arrived ? ` of ${Math.round(total / 1024)} KB` : '';
+        say(`Loading Velta: ${Math.round(arrived / 1024)} KB${of} arrived…`);
+        stream.enqueue(chunk);
+      },
+    }),
+  );
   try {
-    return await WebAssembly.compile(bytes);
-  } catch {
-    throw new Error('velta.wasm is damaged and cannot be run');
+    return await WebAssembly.compileStreaming(
+      new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }),
+    );
+  } catch (error) {
+    if (error instanceof WebAssembly.CompileError) throw new Error('velta.wasm is damaged and cannot be run');
+    throw new Error('velta.wasm could not be loaded (the connection broke off)');
   }
 }
 
@@ -462,7 +462,10 @@ retry.addEventListener('click', () => {
 });
 startRun();
 
-// A second visit works with the network off.
+// A second visit works with the network off. The worker's own loading waits
+// until the program is in, so that the two do not share the first load.
 if ('serviceWorker' in navigator && window.isSecureContext) {
-  navigator.serviceWorker.register('sw.js').catch(() => {});
+  loadProgram()
+    .then(() => navigator.serviceWorker.register('sw.js'))
+    .catch(() => {});
 }
