@@ -157,10 +157,17 @@ class Picture {
     const solved = style.getPropertyValue('--solved');
     const unsolved = style.getPropertyValue('--unsolved');
     const gap = this.size > 3 ? 1 : 0;
-    for (let n = 1; n <= report.count; ++n) {
-      context.fillStyle = report.expressions[n] === null ? unsolved : solved;
-      const [x, y] = this.place(n);
-      context.fillRect(x, y, this.size - gap, this.size - gap);
+    // One pass per colour: a canvas pays for each change of its fill.
+    for (const [colour, wanted] of [
+      [unsolved, false],
+      [solved, true],
+    ]) {
+      context.fillStyle = colour;
+      for (let n = 1; n <= report.count; ++n) {
+        if ((report.expressions[n] !== null) !== wanted) continue;
+        const [x, y] = this.place(n);
+        context.fillRect(x, y, this.size - gap, this.size - gap);
+      }
     }
     if (this.chosen > 0) this.mark(this.chosen);
   }

@@ -28,11 +28,15 @@ async function visit(origin) {
   const prompt = await page.evaluate(() => performance.now());
   await page.focus('.xterm-helper-textarea');
   await page.keyboard.type('8192');
+  // The renderer's own busy time too (Chromium's metrics), which a loaded
+  // machine disturbs less than the clock.
+  const before = (await page.metrics()).TaskDuration;
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => window.veltaPage.ended, { polling: 5, timeout: 60000 });
+  const busy = ((await page.metrics()).TaskDuration - before) * 1000;
   const { endedAt, enterTypedAt, viewMs } = await page.evaluate(() => window.veltaPage);
   await context.close();
-  return { prompt, search: endedAt - enterTypedAt, view: viewMs };
+  return { prompt, search: endedAt - enterTypedAt, busy, view: viewMs };
 }
 
 // A Ctrl-C typed in the search at full speed: the time from the key sent to
@@ -86,6 +90,7 @@ dirs.forEach((dir, which) => {
   console.log(`${dir}:`);
   console.log(`  navigation to the prompt: ${list(all.map((f) => f.prompt))} ms (median ${median(all.map((f) => f.prompt)).toFixed(0)})`);
   console.log(`  N = 8192, Enter to the end: ${list(all.map((f) => f.search))} ms (median ${median(all.map((f) => f.search)).toFixed(0)})`);
+  console.log(`  renderer busy from Enter to the end: ${list(all.map((f) => f.busy))} ms (median ${median(all.map((f) => f.busy)).toFixed(0)})`);
   if (all[0].view !== undefined && all[0].view !== null) {
     console.log(`  results view built: ${all.map((f) => f.view.toFixed(1)).join(', ')} ms`);
   }
@@ -95,4 +100,6 @@ dirs.forEach((dir, which) => {
 if (dirs.length === 2) {
   const ratios = figures[0].map((f, run) => f.search / figures[1][run].search);
   console.log(`search A/B pair by pair: ${ratios.map((r) => r.toFixed(2)).join(', ')} (median ${median(ratios).toFixed(2)})`);
+  const busy = figures[0].map((f, run) => f.busy / figures[1][run].busy);
+  console.log(`renderer busy A/B pair by pair: ${busy.map((r) => r.toFixed(2)).join(', ')} (median ${median(busy).toFixed(2)})`);
 }
