@@ -136,7 +136,9 @@ function loadProgram() {
 
 async function fetchProgram() {
   if (typeof createVelta !== 'function') throw new Error('velta.js could not be loaded');
-  const response = await fetch('velta.wasm');
+  const response = await fetch('velta.wasm').catch(() => {
+    throw new Error('velta.wasm could not be loaded (no connection to the server)');
+  });
   if (!response.ok) throw new Error(`velta.wasm could not be loaded (HTTP ${response.status})`);
   const total = Number(response.headers.get('Content-Length')) || 0;
   let arrived = 0;
