@@ -342,6 +342,7 @@ function showEndNow(run, program, exitStatus) {
   } else {
     say(`Velta ended with exit status ${exitStatus}.`);
   }
+  again.textContent = report ? 'Run again (clears these results)' : 'Run again';
   again.hidden = false;
   // Never onto a button that a stray Enter would press.
   if (report) element('find').focus();
