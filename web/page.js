@@ -38,20 +38,20 @@ const frame = element('terminal-box');
 const resultsPart = element('results');
 
 // What the tests look at: every byte the widget received, what came on
-// standard error, and the times of the run.
-const record = {
+// standard error, and the times of the run; all but the count of runs and
+// the statuses begin anew with each run.
+const freshRecord = () => ({
   bytes: [],
   errorText: '',
   bells: 0,
-  runs: 0,
   ended: false,
   exitStatus: null,
   breakTypedAt: null,
   enterTypedAt: null,
   endedAt: null,
   viewMs: null,
-  statuses: [],
-};
+});
+const record = { ...freshRecord(), runs: 0, statuses: [] };
 window.veltaPage = record;
 
 const terminal = new Terminal({
@@ -392,17 +392,7 @@ function clearEnd() {
 
 function startRun() {
   clearEnd();
-  Object.assign(record, {
-    bytes: [],
-    errorText: '',
-    bells: 0,
-    ended: false,
-    exitStatus: null,
-    breakTypedAt: null,
-    enterTypedAt: null,
-    endedAt: null,
-    viewMs: null,
-  });
+  Object.assign(record, freshRecord());
   record.runs += 1;
   terminal.reset();
   const run = { stage: 'loading', set: 0, fatalCode: null, errorText: '', terminal: null };
