@@ -181,6 +181,12 @@ async function checkResults(page, report) {
   await page.type('#find', String(someSolved));
   await page.keyboard.press('Enter');
   assert.deepEqual(await page.$$eval('tr.chosen', (rows) => rows.map((row) => row.dataset.n)), [String(someSolved)]);
+  const inView = await page.$eval('tr.chosen', (row) => {
+    const box = document.getElementById('table-box').getBoundingClientRect();
+    const place = row.getBoundingClientRect();
+    return place.top >= box.top && place.bottom <= box.bottom;
+  });
+  assert.ok(inView, 'the found row is scrolled into the table');
 }
 
 // No sideways scrolling, and the terminal inside the window.
