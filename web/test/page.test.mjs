@@ -326,6 +326,18 @@ pageTest('the phone at 390 px with touch, and 200 % zoom: fitted, and the result
   await checkFits(small.page);
   await finish('small-phone-8192', small);
 
+  // A window made narrow at the prompt gives the widget fewer columns.
+  // (No touch nor mobile: puppeteer would reload the page for those.)
+  const resized = await open();
+  await resized.page.evaluate(() => {
+    window.notReloaded = true;
+  });
+  await resized.page.setViewport({ width: 320, height: 640 });
+  await resized.page.waitForFunction(() => window.veltaPage.columns() < 80);
+  assert.equal(await resized.page.evaluate(() => window.notReloaded), true);
+  await checkFits(resized.page);
+  await finish('resized', resized);
+
   // 200 % zoom of a 1280 px window is a 640 px one: 80 columns still fit.
   const zoomed = await open({ viewport: { width: 640, height: 400, deviceScaleFactor: 2 } });
   assert.equal(await zoomed.page.evaluate(() => window.veltaPage.columns()), 80);
