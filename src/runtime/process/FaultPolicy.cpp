@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "runtime/console/ConsoleOut.h"
@@ -41,6 +42,7 @@ constexpr FaultWords kFaultWords[] = {
 
 const char* faultCause = nullptr;
 FaultCode fatalFault = fault::kNone;  // the fault whose fatal line is being written
+int inputReadError = 0;  // errno of a read of standard input that failed
 
 // No allocation here: the fault may be the memory's.
 void WriteFaultInWords(FaultCode code) {
@@ -50,6 +52,11 @@ void WriteFaultInWords(FaultCode code) {
     if (words.code != code) continue;
     what = words.what;
     cause = words.usualCause != nullptr && faultCause != nullptr ? faultCause : words.usualCause;
+  }
+  // The input did not end: it failed, and the host says why.
+  if (code == fault::kInputPastEnd && inputReadError != 0) {
+    what = "standard input cannot be read";
+    cause = std::strerror(inputReadError);
   }
   char line[160];
   const int length =
@@ -81,12 +88,19 @@ void ProgramFaultHandler(FaultCode code) {
     console->WriteLineEnd();
     console->Flush();  // before the words: both streams may be one file
   }
-  // On a terminal the console's line is seen where it stands.
-  if (console == nullptr || !console->IsTerminal()) WriteFaultInWords(code);
+  // On a terminal too, where the person at the screen needs the cause most:
+  // the words follow the console's line, before the end resets the colours.
+  WriteFaultInWords(code);
   EndProgram(kExitFatal);
 }
 
 void NoteFaultCause(const char* cause) { faultCause = cause; }
+
+void InputReadFault(int error) {
+  inputReadError = error != 0 ? error : EIO;
+  ProgramFaultHandler(fault::kInputPastEnd);
+  std::_Exit(kExitFatal);  // not reached: 62 is fatal
+}
 
 void ConsoleDeviceFault() {
   const int error = errno;  // of the failed write
