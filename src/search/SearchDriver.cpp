@@ -82,6 +82,7 @@ std::int16_t ReadTargetCount(ConsoleOut& console, ConsoleIn& input) {
     float typed = 0;
     const LineStatus status = ReadNumberLine(console, input, typed);
     if (status == LineStatus::EndOfInput) ProgramFaultHandler(fault::kInputPastEnd);
+    if (status == LineStatus::ReadFailed) InputReadFault(input.ReadError());
     if (status == LineStatus::Break) BreakProgram(console);
     const float floored = std::floor(typed);
     if (floored >= kMinTarget && floored <= kMaxTarget) return static_cast<std::int16_t>(floored);

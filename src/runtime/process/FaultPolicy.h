@@ -15,10 +15,15 @@ void InstallProgramFaultHandler(ConsoleOut* console);
 
 // Codes 6, 11 and 5 abandon only the faulting statement: the call returns and
 // the caller goes on with its next statement. Every other code writes
-// "Fatal error <code>" and ends the program with status 1. When the console
-// is not a terminal, standard error then gets the fault in words, one line:
-// "velta: fatal error <code>: <reason>".
+// "Fatal error <code>" and ends the program with status 1. Standard error
+// then gets the fault in words, one line: "velta: fatal error <code>:
+// <reason>", on a terminal before the end's attribute reset.
 void ProgramFaultHandler(FaultCode code);
+
+// Standard input failed to be read with the host's `error` (a directory, a
+// device error): the fatal path with code 62, as for an input that ended, but
+// named as a read error with the host's reason.
+[[noreturn]] void InputReadFault(int error);
 
 // Why the next fatal fault happens, where its code alone does not say it: the
 // host's error on velta.txt ("permission denied"). A static text; nullptr
