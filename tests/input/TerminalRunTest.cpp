@@ -254,5 +254,28 @@ INSTANTIATE_TEST_SUITE_P(
                                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A terminal in its own line mode that hangs up while SIGHUP is ignored (as
+// under nohup): only the failing read tells, and it is a hang-up, not the end
+// of the input.
+TEST(LineModeTerminal, HangUpEndsAsAHangUp) {
+  TempDir dir;
+  const std::string outPath = dir.File("out");
+  PtyChild child(
+      [outPath] {
+        signal(SIGHUP, SIG_IGN);
+        const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDOUT_FILENO);
+        close(fd);
+        ExecProgram(VELTA_BINARY);
+      },
+      kTerm, dir.Path());
+  ASSERT_TRUE(WaitForFile(outPath, kPromptEnd));
+  child.CloseTerminal();
+  ASSERT_TRUE(child.WaitForExit());
+  EXPECT_EQ(child.ExitStatus(), 128 + SIGHUP);
+  EXPECT_EQ(child.TermSignal(), 0);
+  EXPECT_EQ(ReadFile(outPath), "Enter solutions to search for(24-8192)? ");
+}
+
 }  // namespace
 }  // namespace velta::test
