@@ -182,6 +182,8 @@ TEST_P(AddressSpaceLimit, CommandLineEndsByItsOwnStatus) {
 #ifdef VELTA_SANITIZED
   GTEST_SKIP() << "a sanitized program reserves more address space than any limit here";
 #else
+  static constexpr const char* kEmulator[] = {VELTA_EMULATOR_ARGUMENTS nullptr};
+  if (kEmulator[0] != nullptr) GTEST_SKIP() << "under an emulator the address space is the emulator's";
   const LimitCase& c = GetParam();
   TempDir dir;
   // The lowest limit at which a plain run starts, by halving the range.
