@@ -205,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                 EditAction::None, 0},
         KeyCase{"CtrlRightStopsAtTheEnd", "12<C-a><Esc>[1;5C<Esc>[1;5C3", "123", 3, EditAction::None, 0},
         // Last, with no key after it to put the screen right.
-        KeyCase{"CtrlRightMovesTheScreenCursor", "12 34<C-a><Esc>[1;5C", "12 34", 2, EditAction::None, 0},
+        KeyCase{"CtrlRightMovesTheScreenCursor", "12 34<C-a><Esc>[1;5C", "12 34", 2, EditAction::None,
+                0},
         KeyCase{"CtrlArrowsOtherForms", "12 34<Esc>[5D<Esc>Od0<Esc>Oc<Esc>[;5C5", "012 345", 7,
                 EditAction::None, 0},
         KeyCase{"AltBAndAltF", "12 34<Esc>b<Esc>B<Esc>f0<Esc>F5", "120 345", 7, EditAction::None, 0},

@@ -73,7 +73,8 @@ TEST(LostInput, AnswersSoFarWrittenBeforeTheFailure) {
   close(input);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.out, "4020000000000000 0\n4030000000000000 0\n");
-  EXPECT_EQ(run.err, "velta-eval: cannot read the texts: " + std::string(std::strerror(ECONNRESET)) + "\n");
+  EXPECT_EQ(run.err,
+            "velta-eval: cannot read the texts: " + std::string(std::strerror(ECONNRESET)) + "\n");
   EXPECT_EQ(run.exitStatus, 1);
 }
 
