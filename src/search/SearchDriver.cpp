@@ -6,7 +6,6 @@
 #include "results/ReportWriter.h"
 #include "results/SolutionTable.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/Hold.h"
 #include "runtime/console/LineInput.h"
 #include "runtime/console/ProgramInput.h"
 #include "runtime/console/StandardStreams.h"
@@ -111,13 +110,9 @@ void SearchForTarget(ConsoleOut& console, std::int16_t targetCount) {
   // Everything echoed is out before velta.txt is opened, so that no end
   // while the report is written can lose any of it.
   console.Flush();
-  FaultCode reportFault = fault::kNone;
-  {
-    // A signal that ends or stops the program waits for the report to be closed.
-    const HoldSection hold;
-    reportFault = WriteReport(table);
-  }
-  if (reportFault != fault::kNone) ProgramFaultHandler(reportFault);
+  // A signal that ends or stops the program waits for the report's end, and
+  // acts before its fault is seen.
+  if (const ReportFault f = WriteReport(table)) ProgramFaultHandler(f.code, f.cause);
   PrintSummary(console, evaluator.calculationCount, table.foundCount, targetCount);
 }
 

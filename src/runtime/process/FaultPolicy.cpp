@@ -39,17 +39,18 @@ constexpr FaultWords kFaultWords[] = {
     {fault::kPathNotFound, "velta.txt cannot be created", "its directory does not exist"},
 };
 
-const char* faultCause = nullptr;
-FaultCode fatalFault = fault::kNone;  // the fault whose fatal line is being written
+// The fault whose fatal line is being written, and its host's cause.
+FaultCode fatalFault = fault::kNone;
+const char* fatalCause = nullptr;
 
 // No allocation here: the fault may be the memory's.
-void WriteFaultInWords(FaultCode code) {
+void WriteFaultInWords(FaultCode code, const char* hostCause) {
   const char* what = FaultName(code);
   const char* cause = nullptr;
   for (const FaultWords& words : kFaultWords) {
     if (words.code != code) continue;
     what = words.what;
-    cause = words.usualCause != nullptr && faultCause != nullptr ? faultCause : words.usualCause;
+    cause = words.usualCause != nullptr && hostCause != nullptr ? hostCause : words.usualCause;
   }
   char line[160];
   const int length =
@@ -71,9 +72,10 @@ void InstallProgramFaultHandler(ConsoleOut* console) {
   std::set_new_handler(NoMemory);
 }
 
-void ProgramFaultHandler(FaultCode code) {
+void ProgramFaultHandler(FaultCode code, const char* cause) {
   if (IsSkippedFault(code)) return;
   fatalFault = code;
+  fatalCause = cause;
   ConsoleOut* console = ProgramConsole();
   if (console != nullptr) {
     console->WriteText("Fatal error ");
@@ -82,11 +84,9 @@ void ProgramFaultHandler(FaultCode code) {
     console->Flush();  // before the words: both streams may be one file
   }
   // On a terminal the console's line is seen where it stands.
-  if (console == nullptr || !console->IsTerminal()) WriteFaultInWords(code);
+  if (console == nullptr || !console->IsTerminal()) WriteFaultInWords(code, cause);
   EndProgram(kExitFatal);
 }
-
-void NoteFaultCause(const char* cause) { faultCause = cause; }
 
 void ConsoleDeviceFault() {
   const int error = errno;  // of the failed write
@@ -97,10 +97,10 @@ void ConsoleDeviceFault() {
   // of that was ignored (nohup).
   ConsoleOut* console = ProgramConsole();
   if (error == EIO && console != nullptr && console->IsTerminal()) EndByHangUp();
-  if (fatalFault != fault::kNone) WriteFaultInWords(fatalFault);
+  if (fatalFault != fault::kNone) WriteFaultInWords(fatalFault, fatalCause);
   static constexpr char kLine[] = "Fatal error  57 \r\n";
   WriteStandardStream(kStandardError, kLine, sizeof kLine - 1);
-  RestoreTerminal();
+  ReleaseTerminal();
   std::_Exit(kExitFatal);
 }
 

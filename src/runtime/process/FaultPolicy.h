@@ -17,13 +17,10 @@ void InstallProgramFaultHandler(ConsoleOut* console);
 // the caller goes on with its next statement. Every other code writes
 // "Fatal error <code>" and ends the program with status 1. When the console
 // is not a terminal, standard error then gets the fault in words, one line:
-// "velta: fatal error <code>: <reason>".
-void ProgramFaultHandler(FaultCode code);
-
-// Why the next fatal fault happens, where its code alone does not say it: the
-// host's error on velta.txt ("permission denied"). A static text; nullptr
-// forgets it.
-void NoteFaultCause(const char* cause);
+// "velta: fatal error <code>: <reason>". `cause`, where the code alone does
+// not say it, is the host's error in a few words ("permission denied" for
+// velta.txt), a static text; without it the usual cause stands.
+void ProgramFaultHandler(FaultCode code, const char* cause = nullptr);
 
 // A write to the console failed: fault 57, reported on standard error, since
 // the console takes nothing more. When it failed while the fatal line of a
