@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "results/ReportFile.h"
-#include "runtime/console/Hold.h"
+#include "runtime/Hold.h"
 
 namespace velta {
 

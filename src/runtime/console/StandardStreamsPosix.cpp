@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/console/Hold.h"
+#include "runtime/Hold.h"
 #include "runtime/console/StandardStreams.h"
 
 namespace velta {

@@ -1,5 +1,5 @@
 #pragma once
-#include "runtime/console/Hold.h"
+#include "runtime/Hold.h"
 
 // The signals around the report, in one place: velta.txt is either left as it
 // was or written whole, whatever comes meanwhile.
