@@ -22,8 +22,9 @@ struct ReportFault {
 
 // Opens the file for writing from its start, creating it when it is missing.
 // An existing file keeps its bytes until EmptyReportFile, so that nothing is
-// lost before the report can be written whole. `regular`: a regular file,
-// whose writes never wait; a FIFO or a device may.
+// lost before the report can be written whole. `regular`: a regular file (or
+// one whose kind cannot be learnt), whose writes never wait; a FIFO or a
+// device may.
 ReportFault OpenReportFile(const char* name, ReportFileHandle& file, bool& regular);
 // Empties the regular file that was opened. A failure closes it first.
 ReportFault EmptyReportFile(ReportFileHandle& file);

@@ -88,8 +88,10 @@ ReportFault OpenReportFile(const char* name, ReportFileHandle& file, bool& regul
   const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   file = fd;
   if (fd < 0) return CreateFailure(errno);
+  // A file whose kind cannot be learnt is emptied as a regular one, as an
+  // open that truncates would have done.
   struct stat status {};
-  regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  regular = ::fstat(fd, &status) != 0 || S_ISREG(status.st_mode);
   return {};
 }
 
