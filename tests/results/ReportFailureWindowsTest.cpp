@@ -45,16 +45,19 @@ TEST(ReportFileSeam, CreateFailsWithTheFaultOfItsError) {
   struct Case {
     std::string name;
     FaultCode fault;
+    std::string cause;  // the host's, in words
   };
   const Case cases[] = {
-      {dir.File("missing/velta.txt"), fault::kPathNotFound},
-      {dir.File("velta.txt"), fault::kPathFileAccessError},
-      {dir.File("held.txt"), fault::kPermissionDenied},
+      {dir.File("missing/velta.txt"), fault::kPathNotFound, "its directory does not exist"},
+      {dir.File("velta.txt"), fault::kPathFileAccessError, "access denied"},
+      {dir.File("held.txt"), fault::kPermissionDenied, "in use by another program"},
   };
   for (const Case& c : cases) {
     ReportFileHandle file = kNoReportFile;
     bool regular = false;
-    EXPECT_EQ(OpenReportFile(c.name.c_str(), file, regular).code, c.fault) << c.name;
+    const ReportFault f = OpenReportFile(c.name.c_str(), file, regular);
+    EXPECT_EQ(f.code, c.fault) << c.name;
+    EXPECT_EQ(f.cause != nullptr ? f.cause : "", c.cause) << c.name;
     EXPECT_EQ(file, kNoReportFile) << c.name;
   }
   CloseHandle(held);
