@@ -64,5 +64,8 @@ void ResetBreakWake();
 // after a stop, raw mode again where it was.
 void RestoreTerminal();
 void ResumeTerminal();
+// The same for good, at an end: raw mode is no longer wanted, so that no
+// continue or resume that comes during the end takes the terminal again.
+void ReleaseTerminal();
 
 }  // namespace velta

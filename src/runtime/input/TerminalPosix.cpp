@@ -176,4 +176,11 @@ void ResumeTerminal() {
   if (terminal.rawWanted != 0) ApplyRawMode();
 }
 
+// No longer wanted before the mode is given back: a continue that comes
+// during the restore then leaves it given.
+void ReleaseTerminal() {
+  terminal.rawWanted = 0;
+  RestoreTerminal();
+}
+
 }  // namespace velta

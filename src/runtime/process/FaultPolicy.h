@@ -17,18 +17,12 @@ void InstallProgramFaultHandler(ConsoleOut* console);
 // the caller goes on with its next statement. Every other code writes
 // "Fatal error <code>" and ends the program with status 1. Standard error
 // then gets the fault in words, one line: "velta: fatal error <code>:
-// <reason>", on a terminal before the end's attribute reset.
-void ProgramFaultHandler(FaultCode code);
-
-// Standard input failed to be read with the host's `error` (a directory, a
-// device error): the fatal path with code 62, as for an input that ended, but
-// named as a read error with the host's reason.
-[[noreturn]] void InputReadFault(int error);
-
-// Why the next fatal fault happens, where its code alone does not say it: the
-// host's error on velta.txt ("permission denied"). A static text; nullptr
-// forgets it.
-void NoteFaultCause(const char* cause);
+// <reason>", on a terminal before the end's attribute reset. `cause`, where
+// the code alone does not say it, is the host's error in a few words
+// ("permission denied" for velta.txt), a static text; without it the usual
+// cause stands. With a cause, 62 is a read of standard input that failed
+// rather than its end.
+void ProgramFaultHandler(FaultCode code, const char* cause = nullptr);
 
 // A write to the console failed: fault 57, reported on standard error, since
 // the console takes nothing more. When it failed while the fatal line of a
