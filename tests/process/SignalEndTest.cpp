@@ -511,14 +511,16 @@ INSTANTIATE_TEST_SUITE_P(Moments, SignalsAtOnce,
                                   (std::get<1>(info.param) == Console::Pipe ? "OnPipe" : "OnTerminal");
                          });
 
-// A console sink that sends the process a signal at its first write: during
-// the end by a signal that is the flush, after the terminal was given back.
+// A console sink that sends the process a signal right after its first
+// write: during the end by a signal that is in the flush, after the terminal
+// was given back, with the bytes out but not yet taken from the buffer.
 class SignallingSink final : public ConsoleSink {
  public:
   explicit SignallingSink(int signal) : signal_(signal) {}
   bool WriteBytes(const char* data, std::size_t size) override {
+    const bool written = WriteStandardStream(STDOUT_FILENO, data, size);
     if (signal_ != 0) raise(std::exchange(signal_, 0));
-    return WriteStandardStream(STDOUT_FILENO, data, size);
+    return written;
   }
 
  private:
@@ -556,6 +558,30 @@ TEST_P(DuringTheEnd, TheTerminalStaysGivenBack) {
 INSTANTIATE_TEST_SUITE_P(Signals, DuringTheEnd,
                          ::testing::Values(SignalName{SIGCONT, "Continue"}, SignalName{SIGTSTP, "Stop"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An end by a signal that comes while a stop gives the terminal back (its
+// flush, here): the end waits for the stop's handler, so that nothing the
+// console holds is written twice.
+TEST(DuringAStop, AnEndWritesNothingTwice) {
+  PtyChild child(
+      [] {
+        static SignallingSink sink(SIGTERM);
+        static ConsoleOut console(sink, DetectConsoleStyle());
+        InstallProgramFaultHandler(&console);
+        OpenTerminalInput();
+        EnterRawMode();
+        InstallEndSignalHandlers();
+        InstallStopHandlers(console);
+        console.WriteText("held");
+        raise(SIGTSTP);  // discarded: the process group is orphaned
+        _exit(3);
+      },
+      kTerm);
+  ASSERT_TRUE(child.WaitForExit());
+  EXPECT_EQ(child.TermSignal(), SIGTERM);
+  EXPECT_EQ(child.Output().find("held"), child.Output().rfind("held")) << child.Output();
+  EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
+}
 
 // The second signal that cuts short a wait for a stalled terminal still gives
 // the terminal its mode back. The terminal's output is stopped (as by Ctrl-S)

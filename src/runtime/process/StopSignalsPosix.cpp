@@ -46,6 +46,9 @@ void StopBySignal() {
     StopByDefault();
     return;
   }
+  // An end that comes meanwhile waits until the terminal is taken again, so
+  // that nothing the console holds is written out twice.
+  const HoldSection stopping;
   LendTerminal();
   StopByDefault();
   ResumeTerminal();
