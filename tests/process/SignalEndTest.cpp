@@ -483,7 +483,9 @@ class SignalsAtOnce : public ::testing::TestWithParam<std::tuple<bool, Console>>
 }
 
 TEST_P(SignalsAtOnce, EndAsOneDoesWithEverythingWrittenOut) {
-  const auto [insideHold, console] = GetParam();
+  // Plain copies: clang 14 lets no lambda capture a structured binding.
+  const bool insideHold = std::get<0>(GetParam());
+  const Console console = std::get<1>(GetParam());
   std::string out;
   int termSignal = 0;
   if (console == Console::Pipe) {
