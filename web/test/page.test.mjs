@@ -612,9 +612,10 @@ pageTest('a fatal error shows its line on the terminal, the code and reason in t
   await waitForEnd(page);
   const status = await statusText(page);
   assert.match(status, /^Fatal error 75\b.*\(exit status 1\)\.$/);
-  // The reason is the one the program wrote on standard error, when it wrote one.
-  const words = /velta: fatal error 75: ([^\r\n]*)/.exec(await page.evaluate(() => window.veltaPage.errorText));
-  if (words) assert.ok(status.includes(words[1]), status);
+  // The reason is the one the program wrote on standard error.
+  const words = /velta: fatal error 75: ([^\r\n]+)/.exec(await page.evaluate(() => window.veltaPage.errorText));
+  assert.ok(words, 'the program named the fatal error in words on standard error');
+  assert.equal(status, `Fatal error 75: ${words[1]}; no report (exit status 1).`);
   const screen = await screenText(page);
   assert.match(screen, /Fatal error {2}75/);
   assert.doesNotMatch(screen, /calculations complete/);
