@@ -38,20 +38,20 @@ const frame = element('terminal-box');
 const resultsPart = element('results');
 
 // What the tests look at: every byte the widget received, what came on
-// standard error, and the times of the run.
-const record = {
+// standard error, and the times of the run; all but the count of runs and
+// the statuses begin anew with each run.
+const freshRecord = () => ({
   bytes: [],
   errorText: '',
   bells: 0,
-  runs: 0,
   ended: false,
   exitStatus: null,
   breakTypedAt: null,
   enterTypedAt: null,
   endedAt: null,
   viewMs: null,
-  statuses: [],
-};
+});
+const record = { ...freshRecord(), runs: 0, statuses: [] };
 window.veltaPage = record;
 
 const terminal = new Terminal({
@@ -136,30 +136,32 @@ function loadProgram() {
 
 async function fetchProgram() {
   if (typeof createVelta !== 'function') throw new Error('velta.js could not be loaded');
-  const response = await fetch('velta.wasm');
+  const response = await fetch('velta.wasm').catch(() => {
+    throw new Error('velta.wasm could not be loaded (no connection to the server)');
+  });
   if (!response.ok) throw new Error(`velta.wasm could not be loaded (HTTP ${response.status})`);
   const total = Number(response.headers.get('Content-Length')) || 0;
-  const parts = [];
   let arrived = 0;
-  const reader = response.body.getReader();
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    parts.push(value);
-    arrived += value.length;
-    const of = total > 0 ? ` of ${Math.round(total / 1024)} KB` : '';
-    say(`Loading Velta: ${Math.round(arrived / 1024)} KB${of} arrived…`);
-  }
-  const bytes = new Uint8Array(arrived);
-  let at = 0;
-  for (const part of parts) {
-    bytes.set(part, at);
-    at += part.length;
-  }
+  // The bytes are counted on their way to the compiler, which starts on them
+  // as they come.
+  const counted = response.body.pipeThrough(
+    new TransformStream({
+      transform(chunk, stream) {
+        arrived += chunk.length;
+        // A server that compresses it names the compressed length.
+        const of = total >= arrived ? ` of ${Math.round(total / 1024)} KB` : '';
+        say(`Loading Velta: ${Math.round(arrived / 1024)} KB${of} arrived…`);
+        stream.enqueue(chunk);
+      },
+    }),
+  );
   try {
-    return await WebAssembly.compile(bytes);
-  } catch {
-    throw new Error('velta.wasm is damaged and cannot be run');
+    return await WebAssembly.compileStreaming(
+      new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }),
+    );
+  } catch (error) {
+    if (error instanceof WebAssembly.CompileError) throw new Error('velta.wasm is damaged and cannot be run');
+    throw new Error('velta.wasm could not be loaded (the connection broke off)');
   }
 }
 
@@ -340,6 +342,7 @@ function showEndNow(run, program, exitStatus) {
   } else {
     say(`Velta ended with exit status ${exitStatus}.`);
   }
+  again.textContent = report ? 'Run again (clears these results)' : 'Run again';
   again.hidden = false;
   // Never onto a button that a stray Enter would press.
   if (report) element('find').focus();
@@ -389,17 +392,7 @@ function clearEnd() {
 
 function startRun() {
   clearEnd();
-  Object.assign(record, {
-    bytes: [],
-    errorText: '',
-    bells: 0,
-    ended: false,
-    exitStatus: null,
-    breakTypedAt: null,
-    enterTypedAt: null,
-    endedAt: null,
-    viewMs: null,
-  });
+  Object.assign(record, freshRecord());
   record.runs += 1;
   terminal.reset();
   const run = { stage: 'loading', set: 0, fatalCode: null, errorText: '', terminal: null };
@@ -462,7 +455,10 @@ retry.addEventListener('click', () => {
 });
 startRun();
 
-// A second visit works with the network off.
+// A second visit works with the network off. The worker's own loading waits
+// until the program is in, so that the two do not share the first load.
 if ('serviceWorker' in navigator && window.isSecureContext) {
-  navigator.serviceWorker.register('sw.js').catch(() => {});
+  loadProgram()
+    .then(() => navigator.serviceWorker.register('sw.js'))
+    .catch(() => {});
 }

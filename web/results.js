@@ -8,6 +8,8 @@ const kUnsolved = '<none>';
 const kPerRow = 100;
 // The rows of the largest run, N = 8192.
 const kMostRows = Math.ceil(8192 / kPerRow);
+// Room around the cells for the ring of a chosen cell at the edge.
+const kMargin = 4;
 
 // The report as text to read: its bytes are ASCII but for the root sign.
 export function reportText(bytes) {
@@ -76,9 +78,21 @@ export function showResults(report, parts) {
     lookup.textContent = lookUp(report, find.value);
     const n = Number(find.value.trim());
     if (Number.isInteger(n) && n >= 1 && n <= report.count) grid.select(n);
+    showRow(table, n);
   };
   lookup.textContent = '';
   return grid;
+}
+
+// The table's row of n, brought into its box and marked; none for a number
+// without an expression.
+function showRow(table, n) {
+  for (const row of table.querySelectorAll('tr.chosen')) row.classList.remove('chosen');
+  const row = table.querySelector(`tbody tr[data-n="${n}"]`);
+  if (!row) return;
+  row.classList.add('chosen');
+  const box = table.parentElement;
+  box.scrollTop = row.offsetTop - box.clientHeight / 2;
 }
 
 function fillTable(report, table) {
@@ -120,36 +134,52 @@ class Picture {
     // As large as the width allows, up to the cells of N = 8192 filling
     // three quarters of the screen's height.
     const rows = Math.ceil(report.count / kPerRow);
-    const width = Math.max(200, canvas.parentElement.clientWidth);
-    const fit = Math.min(Math.floor(width / kPerRow), Math.floor((window.innerHeight * 0.75) / kMostRows));
+    // Where the table stands beside the picture it keeps 22rem of the width.
+    const views = canvas.closest('#views');
+    const beside = getComputedStyle(views).display === 'flex';
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
+    const width = Math.max(200, views.clientWidth - (beside ? 22 * rem : 0));
+    const fit = Math.min(
+      Math.floor((width - 2 * kMargin) / kPerRow),
+      Math.floor((window.innerHeight * 0.75) / kMostRows),
+    );
     this.size = Math.max(2, Math.min(12, fit));
     const scale = window.devicePixelRatio || 1;
-    canvas.style.width = `${kPerRow * this.size}px`;
-    canvas.style.height = `${rows * this.size}px`;
-    canvas.width = Math.round(kPerRow * this.size * scale);
-    canvas.height = Math.round(rows * this.size * scale);
+    const cssWidth = kPerRow * this.size + 2 * kMargin;
+    const cssHeight = rows * this.size + 2 * kMargin;
+    canvas.style.width = `${cssWidth}px`;
+    canvas.style.height = `${cssHeight}px`;
+    canvas.width = Math.round(cssWidth * scale);
+    canvas.height = Math.round(cssHeight * scale);
     const context = canvas.getContext('2d');
     context.setTransform(scale, 0, 0, scale, 0, 0);
     const style = getComputedStyle(canvas);
     const solved = style.getPropertyValue('--solved');
     const unsolved = style.getPropertyValue('--unsolved');
     const gap = this.size > 3 ? 1 : 0;
-    for (let n = 1; n <= report.count; ++n) {
-      context.fillStyle = report.expressions[n] === null ? unsolved : solved;
-      const [x, y] = this.place(n);
-      context.fillRect(x, y, this.size - gap, this.size - gap);
+    // One pass per colour: a canvas pays for each change of its fill.
+    for (const [colour, wanted] of [
+      [unsolved, false],
+      [solved, true],
+    ]) {
+      context.fillStyle = colour;
+      for (let n = 1; n <= report.count; ++n) {
+        if ((report.expressions[n] !== null) !== wanted) continue;
+        const [x, y] = this.place(n);
+        context.fillRect(x, y, this.size - gap, this.size - gap);
+      }
     }
     if (this.chosen > 0) this.mark(this.chosen);
   }
 
   place(n) {
-    return [((n - 1) % kPerRow) * this.size, Math.floor((n - 1) / kPerRow) * this.size];
+    return [kMargin + ((n - 1) % kPerRow) * this.size, kMargin + Math.floor((n - 1) / kPerRow) * this.size];
   }
 
   cellAt(event) {
     const box = this.canvas.getBoundingClientRect();
-    const column = Math.floor((event.clientX - box.left) / this.size);
-    const row = Math.floor((event.clientY - box.top) / this.size);
+    const column = Math.floor((event.clientX - box.left - kMargin) / this.size);
+    const row = Math.floor((event.clientY - box.top - kMargin) / this.size);
     const n = row * kPerRow + column + 1;
     return column >= 0 && column < kPerRow && n >= 1 && n <= this.report.count ? n : 0;
   }
@@ -169,12 +199,14 @@ class Picture {
     this.show(n);
   }
 
+  // A ring around the chosen cell, wide enough to be found among 8192.
   mark(n) {
     const context = this.canvas.getContext('2d');
     const [x, y] = this.place(n);
+    const width = Math.max(2, Math.round(this.size / 3));
     context.strokeStyle = getComputedStyle(this.canvas).getPropertyValue('--cell');
-    context.lineWidth = Math.max(1, this.size / 4);
-    context.strokeRect(x + 0.5, y + 0.5, this.size - 1, this.size - 1);
+    context.lineWidth = width;
+    context.strokeRect(x - width / 2, y - width / 2, this.size + width, this.size + width);
   }
 
   key(event) {

@@ -1,6 +1,8 @@
 // The page's files for a visit with the network off. The build writes its
 // own name into kBuild, so that a new build's worker replaces the old caches
-// on the first visit that reaches it.
+// on the first visit that reaches it. Each file is asked for again with the
+// server ('no-cache'), so that a stale copy never goes in under a new name,
+// and one already loaded costs only the question.
 const kBuild = 'VELTA_PAGE_BUILD';
 const kCache = `velta-page-${kBuild}`;
 const kFiles = [
@@ -24,7 +26,9 @@ self.addEventListener('install', (event) => {
     caches
       .open(kCache)
       .then((cache) =>
-        cache.addAll(kFiles.map((file) => new Request(file, { cache: 'reload' }))).then(() => keepOnlyARunnableProgram(cache)),
+        cache
+          .addAll(kFiles.map((file) => new Request(file, { cache: 'no-cache' })))
+          .then(() => keepOnlyARunnableProgram(cache)),
       )
       .then(() => self.skipWaiting()),
   );

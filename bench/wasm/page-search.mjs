@@ -1,108 +1,105 @@
-// The page in headless Chromium and Firefox, side by side: five rounds, each
-// a fresh page in one engine and then the other, timing the prompt (from the
-// page's navigation to the prompt on the widget) and the search for N = 8192
-// (Enter to the end of the run, report and summary included); then ten
-// Ctrl-C typed in the search in each engine, the same way; and the page's
-// total download.
-// Run from build-wasm/npm (where puppeteer-core and the tests' browser module
-// are):
-//   node ../../bench/wasm/page-search.mjs ../web
+// The page in headless Chromium, each visit a cold one (a browser context of
+// its own): the time from the navigation to the prompt, the search for
+// N = 8192 from Enter to the end of the run (report and summary included),
+// the results view's build, a Ctrl-C in the search, and the weight of the
+// page's files as they are and as gzip would send them. With a second page folder the two are timed in turn, A B
+// B A ..., side by side. Run from build-wasm/npm (where puppeteer-core and
+// the tests' browser module are):
+//   node ../../bench/wasm/page-search.mjs ../web [OTHER_WEB_DIR] [RUNS]
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
+import zlib from 'node:zlib';
 
-// The browsers as the tests launch them, from the folder this runs in.
-const { engines, launchBrowser } = await import(pathToFileURL(path.join(process.cwd(), 'test/browser.mjs')));
+const { launchBrowser, serveStatic } = await import(path.join(process.cwd(), 'test', 'browser.mjs'));
 
-const webDir = path.resolve(process.argv[2] || '../web');
-const server = http.createServer((request, response) => {
-  const name = new URL(request.url, 'http://x').pathname;
-  const file = path.join(webDir, name === '/' ? 'index.html' : name);
-  if (!fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    response.writeHead(404);
-    response.end();
-    return;
-  }
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
-  response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-  response.end(fs.readFileSync(file));
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const dirs = [process.argv[2] || '../web', process.argv[3]].filter(Boolean).map((dir) => path.resolve(dir));
+const runs = Number(process.argv[4]) || 5;
+const browser = await launchBrowser();
+const servers = await Promise.all(dirs.map((dir) => serveStatic(dir)));
 
-const launches = await Promise.all(engines.map((engine) => launchBrowser(engine)));
-const versions = await Promise.all(launches.map(({ browser }) => browser.version()));
-
-// A fresh page at the prompt; the moment the prompt reached the widget is
-// noted by the page itself, so that no polling delay is counted.
-async function openAtPrompt(browser) {
-  const page = await browser.newPage();
-  await page.evaluateOnNewDocument(() => {
-    new MutationObserver((_, observer) => {
-      const rows = document.querySelector('.xterm-rows');
-      if (rows && rows.textContent.includes('(24-8192)?')) {
-        window.promptShownAt = performance.now();
-        observer.disconnect();
-      }
-    }).observe(document, { childList: true, subtree: true, characterData: true });
-  });
+async function visit(origin) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
   await page.goto(`${origin}/index.html`);
-  await page.waitForFunction(() => window.promptShownAt !== undefined, { polling: 5, timeout: 60000 });
+  await page.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('?'), {
+    polling: 'raf',
+  });
+  const prompt = await page.evaluate(() => performance.now());
   await page.focus('.xterm-helper-textarea');
-  return page;
+  await page.keyboard.type('8192');
+  // The renderer's own busy time too (Chromium's metrics), which a loaded
+  // machine disturbs less than the clock.
+  const before = (await page.metrics()).TaskDuration;
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.veltaPage.ended, { polling: 5, timeout: 60000 });
+  const busy = ((await page.metrics()).TaskDuration - before) * 1000;
+  const { endedAt, enterTypedAt, viewMs } = await page.evaluate(() => window.veltaPage);
+  await context.close();
+  return { prompt, search: endedAt - enterTypedAt, busy, view: viewMs };
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const figures = engines.map(() => ({ prompt: [], search: [], breaks: [], downloaded: 0 }));
+// A Ctrl-C typed in the search at full speed: the time from the key sent to
+// the end of the run.
+async function breakInSearch(origin) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(`${origin}/index.html`);
+  await page.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('?'));
+  await page.focus('.xterm-helper-textarea');
+  await page.keyboard.type('8192');
+  await page.keyboard.press('Enter');
+  // Into the search, which takes well over 100 ms.
+  await new Promise((resolve) => setTimeout(resolve, 40));
+  await page.keyboard.down('Control');
+  const sentAt = Date.now();
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  await page.waitForFunction(() => window.veltaPage.ended, { polling: 5, timeout: 60000 });
+  const { endedAt, exitStatus, timeOrigin } = await page.evaluate(() => ({
+    ...window.veltaPage,
+    timeOrigin: performance.timeOrigin,
+  }));
+  await context.close();
+  return exitStatus === 130 ? timeOrigin + endedAt - sentAt : null;
+}
 
-for (let round = 0; round < 5; ++round) {
-  for (const [index, { browser }] of launches.entries()) {
-    const page = await openAtPrompt(browser);
-    await page.keyboard.type('8192');
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.veltaPage.ended, { polling: 5, timeout: 60000 });
-    const run = await page.evaluate(() => ({
-      prompt: window.promptShownAt,
-      search: window.veltaPage.endedAt - window.veltaPage.enterTypedAt,
-      downloaded: performance.getEntries()
-        .filter((entry) => entry.name.startsWith(location.origin))
-        .reduce((sum, entry) => sum + (entry.encodedBodySize || 0), 0),
-    }));
-    figures[index].prompt.push(run.prompt);
-    figures[index].search.push(run.search);
-    figures[index].downloaded = run.downloaded;
-    await page.close();
+const figures = dirs.map(() => []);
+for (let run = 0; run < runs; ++run) {
+  const order = run % 2 === 0 ? dirs.keys() : [...dirs.keys()].reverse();
+  for (const which of order) figures[which].push(await visit(servers[which].origin));
+}
+const breaks = dirs.map(() => []);
+for (let run = 0; run < 6; ++run) {
+  for (const which of dirs.keys()) breaks[which].push(await breakInSearch(servers[which].origin));
+}
+await browser.close();
+await Promise.all(servers.map((server) => server.close()));
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+};
+const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
+dirs.forEach((dir, which) => {
+  const all = figures[which];
+  const files = fs.readdirSync(dir).filter((name) => !name.endsWith('.gz') && fs.statSync(path.join(dir, name)).isFile());
+  const bytes = files.map((name) => fs.readFileSync(path.join(dir, name)));
+  const plain = bytes.reduce((sum, b) => sum + b.length, 0);
+  const gzipped = bytes.reduce((sum, b) => sum + zlib.gzipSync(b, { level: 9 }).length, 0);
+  console.log(`${dir}:`);
+  console.log(`  navigation to the prompt: ${list(all.map((f) => f.prompt))} ms (median ${median(all.map((f) => f.prompt)).toFixed(0)})`);
+  console.log(`  N = 8192, Enter to the end: ${list(all.map((f) => f.search))} ms (median ${median(all.map((f) => f.search)).toFixed(0)})`);
+  console.log(`  renderer busy from Enter to the end: ${list(all.map((f) => f.busy))} ms (median ${median(all.map((f) => f.busy)).toFixed(0)})`);
+  if (all[0].view !== undefined && all[0].view !== null) {
+    console.log(`  results view built: ${all.map((f) => f.view.toFixed(1)).join(', ')} ms`);
   }
-}
-
-// A Ctrl-C typed in the search at full speed, sent right after the Enter:
-// from the key's arrival on the page to the end, as the page notes both; the
-// page hears the key only at the search's next turn.
-for (let round = 0; round < 10; ++round) {
-  for (const [index, { browser }] of launches.entries()) {
-    const page = await openAtPrompt(browser);
-    await page.keyboard.type('8192');
-    await page.keyboard.press('Enter');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('KeyC');
-    await page.keyboard.up('Control');
-    await page.waitForFunction(() => window.veltaPage.ended, { polling: 5, timeout: 60000 });
-    const { breakTypedAt, endedAt, exitStatus } = await page.evaluate(() => window.veltaPage);
-    if (exitStatus === 130) figures[index].breaks.push(endedAt - breakTypedAt);
-    await page.close();
-  }
-}
-
-for (const launch of launches) await launch.close();
-server.close();
-
-const list = (values) => values.map((value) => value.toFixed(0)).join(', ');
-for (const [index, engine] of engines.entries()) {
-  const { prompt, search, breaks, downloaded } = figures[index];
-  const version = `${engine.name} (${versions[index]})`;
-  console.log(`${version}: navigation to the prompt ${list(prompt)} ms (median ${median(prompt).toFixed(0)} ms)`);
-  console.log(`${version}: search for N = 8192, Enter to the end ${list(search)} ms (median ${median(search).toFixed(0)} ms)`);
-  console.log(`${version}: Ctrl-C in the search, its arrival to the end ${list(breaks)} ms (${breaks.length} of 10 runs ended by the key; in the others it reached the page after the search)`);
-  console.log(`${version}: page download ${downloaded} bytes`);
+  console.log(`  Ctrl-C in the search to the end: ${list(breaks[which].filter((b) => b !== null))} ms`);
+  console.log(`  the page's files: ${plain} bytes, ${gzipped} gzipped (${files.length} files)`);
+});
+if (dirs.length === 2) {
+  const ratios = figures[0].map((f, run) => f.search / figures[1][run].search);
+  console.log(`search A/B pair by pair: ${ratios.map((r) => r.toFixed(2)).join(', ')} (median ${median(ratios).toFixed(2)})`);
+  const busy = figures[0].map((f, run) => f.busy / figures[1][run].busy);
+  console.log(`renderer busy A/B pair by pair: ${busy.map((r) => r.toFixed(2)).join(', ')} (median ${median(busy).toFixed(2)})`);
 }

@@ -102,10 +102,19 @@ export const engines = [
   },
 ];
 
-// A browser of the engine in a temporary folder of its own (profile, home,
-// downloads), removed by close. `prefs` are Firefox preferences.
-export async function launchBrowser(engine, prefs = {}) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `velta-${engine.slug}-`));
+// The homes and download folders of this process's browsers, removed when
+// it exits; puppeteer makes each browser a fresh profile and removes it.
+let scratch = null;
+const downloadFolders = new WeakMap();
+
+// A browser of the engine (Chromium unless told), with a home and a download
+// folder of its own. `prefs` are Firefox preferences.
+export async function launchBrowser(engine = engines[0], prefs = {}) {
+  if (!scratch) {
+    scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velta-browsers-'));
+    process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
+  }
+  const dir = fs.mkdtempSync(path.join(scratch, `${engine.slug}-`));
   const home = path.join(dir, 'home');
   const downloads = path.join(dir, 'downloads');
   fs.mkdirSync(home);
@@ -115,18 +124,11 @@ export async function launchBrowser(engine, prefs = {}) {
     ...options,
     executablePath: engine.executablePath,
     headless: true,
-    userDataDir: path.join(dir, 'profile'),
     // A home of its own, since Firefox keeps caches and crash reports there.
     env: { ...process.env, HOME: home, ...options.env },
   });
-  return {
-    browser,
-    downloads,
-    async close() {
-      await browser.close();
-      fs.rmSync(dir, { recursive: true, force: true });
-    },
-  };
+  downloadFolders.set(browser, downloads);
+  return browser;
 }
 
 export const kDesktop = { width: 1280, height: 800 };
@@ -159,13 +161,13 @@ function makeTarget(engine, { name, viewport }) {
     slug: `${engine.slug}-${name}`,
     engine,
     viewport,
-    async browser() {
-      return (await launchFor(engine)).browser;
+    browser() {
+      return launchFor(engine);
     },
     // The bytes of the file that a click on the link saves, as a person's
     // click would, once the browser has finished writing it.
     async downloadByClick(page, selector) {
-      const { downloads } = await launchFor(engine);
+      const downloads = downloadFolders.get(page.browser());
       const name = await page.$eval(selector, (link) => link.download);
       const file = path.join(downloads, name);
       fs.rmSync(file, { force: true });
@@ -249,7 +251,7 @@ export async function openInColourScheme(target, origin, scheme, options) {
     return session;
   }
   const override = { dark: 0, light: 1 }[scheme];
-  const { browser } = await launchFor(target.engine, `-${scheme}`, {
+  const browser = await launchFor(target.engine, `-${scheme}`, {
     'layout.css.prefers-color-scheme.content-override': override,
   });
   return openPage(browser, origin, options);
