@@ -275,11 +275,11 @@ export async function accessibleNames(page) {
   return names;
 }
 
-// A check that needs Chromium's own protocol cannot be driven in Firefox:
-// there the subtest is skipped with the feature named, and the caller
-// returns. True when the check can go on.
-export function drivable(t, target, feature) {
+// A check that only Chromium can be driven to make cannot be made in Firefox:
+// there the subtest is skipped with the feature and the reason named, and the
+// caller returns. True when the check can go on.
+export function drivable(t, target, feature, reason = 'only the Chrome DevTools Protocol offers it') {
   if (target.engine.slug === 'chromium') return true;
-  t.skip(`${target.engine.name} cannot be driven to ${feature}: only the Chrome DevTools Protocol offers it`);
+  t.skip(`${target.engine.name} cannot be driven to ${feature}: ${reason}`);
   return false;
 }

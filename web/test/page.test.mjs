@@ -563,6 +563,26 @@ pageTest('a line that is not a number, one beyond the range, and N out of range 
   await finish('redo-and-overflow', session);
 });
 
+// The paste event as the page gets it from a clipboard: neither headless
+// engine copies or pastes for the keys a driver types.
+pageTest('a line pasted with its line end runs as typed, the CR LF one Enter', async (t, target) => {
+  const reason = 'a paste event made by a script carries no data there, and the keys paste nothing headless';
+  if (!drivable(t, target, 'paste', reason)) return;
+  const session = await open(target);
+  const { page } = session;
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', '100\r\n');
+    const paste = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+    document.querySelector('.xterm-helper-textarea').dispatchEvent(paste);
+  });
+  await waitForEnd(page);
+  assert.match(await statusText(page), /exit status 0\b/);
+  assert.match(await screenText(page), /100 solutions of 100 found\./);
+  assert.ok((await reportBytes(page)).equals(fixture('N100.velta.txt')));
+  await finish('paste', session);
+});
+
 pageTest('the editing keys, the 255-character limit with its bell, and no job control', async (_t, target) => {
   const session = await open(target);
   const { page } = session;
