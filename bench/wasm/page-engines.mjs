@@ -2,7 +2,7 @@
 // a fresh page in one engine and then the other, timing the prompt (from the
 // page's navigation to the prompt on the widget) and the search for N = 8192
 // (Enter to the end of the run, report and summary included); then ten
-// Ctrl-C typed in the search in each engine, the same way. Run from
+// Ctrl-C typed in the search in each engine. Run from
 // build-wasm/npm (where puppeteer-core and the tests' browser module are):
 //   node ../../bench/wasm/page-engines.mjs ../web
 import path from 'node:path';
@@ -56,14 +56,18 @@ for (let round = 0; round < 5; ++round) {
   }
 }
 
-// A Ctrl-C typed in the search at full speed, sent right after the Enter:
-// from the key's arrival on the page to the end, as the page notes both; the
-// page hears the key only at the search's next turn.
+// A Ctrl-C typed in the search at full speed, once the search shows its
+// first set: from the key's arrival on the page to the end, as the page notes
+// both; the page hears the key only at the search's next turn.
 for (let round = 0; round < 10; ++round) {
   for (const [index, browser] of browsers.entries()) {
     const page = await openAtPrompt(browser);
     await page.keyboard.type('8192');
     await page.keyboard.press('Enter');
+    await page.waitForFunction(
+      () => window.veltaPage.ended || document.querySelector('.xterm-rows').textContent.includes('Solution set: '),
+      { polling: 1 },
+    );
     await page.keyboard.down('Control');
     await page.keyboard.press('KeyC');
     await page.keyboard.up('Control');
