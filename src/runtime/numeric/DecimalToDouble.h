@@ -11,7 +11,7 @@ namespace velta {
 // A decimal numeral as its reader collects it: +-0.d1 d2 ... dn * 10^pointExponent
 // with d1 not 0, or no digit at all for a zero.
 struct DecimalNumeral {
-  // More significant digits than the exact midpoint of any two doubles has (767
+  // More significant digits than the exact midpoint of any two doubles has (768
   // at most): past them only whether a non-zero digit follows can matter.
   static constexpr int kKeptDigits = 780;
 
