@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <csignal>
 
-#include "runtime/console/Hold.h"
-#include "runtime/console/InputEvents.h"
-#include "runtime/console/ProgramInput.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/Hold.h"
+#include "runtime/input/InputEvents.h"
+#include "runtime/input/ProgramInput.h"
+#include "runtime/input/Terminal.h"
 #include "runtime/process/EndSignals.h"
 #include "runtime/process/ProgramEnd.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/input/Terminal.h"
 
 namespace velta {
 

@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <csignal>
 
+#include "runtime/Hold.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/Hold.h"
-#include "runtime/console/InputEvents.h"
-#include "runtime/console/ProgramInput.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/input/InputEvents.h"
+#include "runtime/input/ProgramInput.h"
+#include "runtime/input/Terminal.h"
 #include "runtime/process/ProgramEnd.h"
 #include "runtime/process/StopSignals.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/console/LineInput.h"
+#include "runtime/input/LineInput.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,15 +1,15 @@
-#include "runtime/console/ProgramInput.h"
+#include "runtime/input/ProgramInput.h"
 
 #include <optional>
 #include <string>
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/InputEvents.h"
-#include "runtime/console/KeyDecoder.h"
-#include "runtime/console/LineEditor.h"
-#include "runtime/console/LineInput.h"
 #include "runtime/console/StandardStreams.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/input/InputEvents.h"
+#include "runtime/input/KeyDecoder.h"
+#include "runtime/input/LineEditor.h"
+#include "runtime/input/LineInput.h"
+#include "runtime/input/Terminal.h"
 
 namespace velta {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "runtime/console/KeyDecoder.h"
+#include "runtime/input/KeyDecoder.h"
 
 // The terminal seam: the few platform calls that the program's input needs
 // from a terminal (a Windows console), and nothing more. The reader above it

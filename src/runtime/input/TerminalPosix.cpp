@@ -10,8 +10,8 @@
 #include <ctime>
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/InputEvents.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/input/InputEvents.h"
+#include "runtime/input/Terminal.h"
 
 namespace velta {
 

@@ -1,4 +1,4 @@
-#include "runtime/console/Hold.h"
+#include "runtime/Hold.h"
 
 #include <atomic>
 

@@ -11,8 +11,8 @@
 
 #include "ScreenModel.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/LineEditor.h"
-#include "runtime/console/LineInput.h"
+#include "runtime/input/LineEditor.h"
+#include "runtime/input/LineInput.h"
 
 namespace velta::test {
 namespace {
