@@ -106,6 +106,9 @@ struct ExactNumeral {
 };
 
 TEST(NumeralRounding, LongAndBoundaryNumeralsReadToTheirExactBits) {
+  // Texts begun with a std::string, as GCC 12 misreads a literal + std::string
+  // as an overlapping copy (-Wrestrict) on 32-bit targets.
+  using namespace std::string_literals;
   std::string belowThreshold = kThreshold;
   belowThreshold.back() = '1';  // kThreshold - 1: it ends in 2
   const std::string tie = "1.00000000000000011102230246251565404236316680908203125";  // 1 + 2^-53
@@ -113,7 +116,7 @@ TEST(NumeralRounding, LongAndBoundaryNumeralsReadToTheirExactBits) {
       {"DBL_MAX written out", kDblMax, 0x7fefffffffffffffull},
       {"DBL_MAX, then 243 zeros and 49999 after the point", kDblMax + "." + Repeat('0', 243) + "49999",
        0x7fefffffffffffffull},
-      {"DBL_MAX in a long fraction, negative", "-." + Repeat('0', 100) + kDblMax + "E409",
+      {"DBL_MAX in a long fraction, negative", "-."s + Repeat('0', 100) + kDblMax + "E409",
        0xffefffffffffffffull},
       {"DBL_MAX with blanks inside", kDblMax.substr(0, 100) + " \t" + kDblMax.substr(100) + "\r\n.0",
        0x7fefffffffffffffull},
@@ -128,7 +131,7 @@ TEST(NumeralRounding, LongAndBoundaryNumeralsReadToTheirExactBits) {
       {"half the smallest subnormal, a tie to the even 0", kHalfSmallest + "E-1075", 0},
       {"that tie and a 1 as the 853rd digit", kHalfSmallest + Repeat('0', 100) + "1E-1176", 1},
       {"that tie, negative, and a 1 as the 853rd digit",
-       "-" + kHalfSmallest + Repeat('0', 100) + "1E-1176", 0x8000000000000001ull},
+       "-"s + kHalfSmallest + Repeat('0', 100) + "1E-1176", 0x8000000000000001ull},
       {"just below that tie, by a tail of nines",
        kHalfSmallest.substr(0, kHalfSmallest.size() - 1) + "4" + Repeat('9', 300) + "E-1375", 0},
       {"the tie between the largest subnormal and the smallest normal", kBelowNormal + "E-1075",
@@ -144,12 +147,12 @@ TEST(NumeralRounding, LongAndBoundaryNumeralsReadToTheirExactBits) {
       {"2^53 + 1, a tie, to the even 2^53", "9007199254740993", 0x4340000000000000ull},
       {"19 digits a hair above a midpoint: only a division's remainder shows it",
        "8000000000000214051E-18", 0x4020000000000079ull},
-      {"2^53 + 1 and a 1 700 places after the point", "9007199254740993." + Repeat('0', 699) + "1",
+      {"2^53 + 1 and a 1 700 places after the point", "9007199254740993."s + Repeat('0', 699) + "1",
        0x4340000000000001ull},
-      {"a third in 800 digits", "0." + Repeat('3', 800), 0x3fd5555555555555ull},
-      {"one in 1201 digits", "1" + Repeat('0', 1200) + "E-1200", 0x3ff0000000000000ull},
+      {"a third in 800 digits", "0."s + Repeat('3', 800), 0x3fd5555555555555ull},
+      {"one in 1201 digits", "1"s + Repeat('0', 1200) + "E-1200", 0x3ff0000000000000ull},
       {"44 after 1000 leading zeros", Repeat('0', 1000) + "44", 0x4046000000000000ull},
-      {"a tenth after 400 zeros past the point", "0." + Repeat('0', 400) + "1E400",
+      {"a tenth after 400 zeros past the point", "0."s + Repeat('0', 400) + "1E400",
        0x3fb999999999999aull},
       {"pi to 100 places",
        "3."
@@ -157,15 +160,15 @@ TEST(NumeralRounding, LongAndBoundaryNumeralsReadToTheirExactBits) {
        "06"
        "79",
        0x400921fb54442d18ull},
-      {"&H DBL_MAX", "&HFFFFFFFFFFFFF8" + Repeat('0', 242), 0x7fefffffffffffffull},
-      {"&H the overflow threshold", "&HFFFFFFFFFFFFFC" + Repeat('0', 242), 0, fault::kOverflow},
-      {"&H just below the threshold", "&HFFFFFFFFFFFFFB" + Repeat('F', 242), 0x7fefffffffffffffull},
-      {"&H 1 after 300 leading zeros", "&H" + Repeat('0', 300) + "1", 0x3ff0000000000000ull},
-      {"&H 2^53 + 1 past 64 bits, a tie, and a 1 far below", "&H20000000000001" + Repeat('0', 30) + "1",
+      {"&H DBL_MAX", "&HFFFFFFFFFFFFF8"s + Repeat('0', 242), 0x7fefffffffffffffull},
+      {"&H the overflow threshold", "&HFFFFFFFFFFFFFC"s + Repeat('0', 242), 0, fault::kOverflow},
+      {"&H just below the threshold", "&HFFFFFFFFFFFFFB"s + Repeat('F', 242), 0x7fefffffffffffffull},
+      {"&H 1 after 300 leading zeros", "&H"s + Repeat('0', 300) + "1", 0x3ff0000000000000ull},
+      {"&H 2^53 + 1 past 64 bits, a tie, and a 1 far below", "&H20000000000001"s + Repeat('0', 30) + "1",
        0x4b00000000000001ull},
       {"&O 2^53 + 1, a tie, to the even 2^53", "&O400000000000000001", 0x4340000000000000ull},
-      {"&O DBL_MAX", "&O1" + Repeat('7', 17) + "4" + Repeat('0', 323), 0x7fefffffffffffffull},
-      {"&O the overflow threshold", "&O1" + Repeat('7', 17) + "6" + Repeat('0', 323), 0,
+      {"&O DBL_MAX", "&O1"s + Repeat('7', 17) + "4" + Repeat('0', 323), 0x7fefffffffffffffull},
+      {"&O the overflow threshold", "&O1"s + Repeat('7', 17) + "6" + Repeat('0', 323), 0,
        fault::kOverflow},
   };
   for (const ExactNumeral& c : cases) {
