@@ -1,5 +1,3 @@
-#include "TestSupport.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +10,8 @@
 #include <stdexcept>
 #include <string_view>
 #include <vector>
+
+#include "TestSupport.h"
 
 namespace velta::test {
 
