@@ -22,7 +22,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "velta reads one number N from 24 to 8192 and, for every whole number from 1\n"
     "to N, searches 17 x 32000 expressions made of exactly four 4s for the first\n"
     "one whose value is exactly that number. It echoes each solution as it is\n"
-    "found and writes the report velta.txt in the current directory.\n"
+    "found and writes the report ${VELTA_REPORT_NAME} in the current directory.\n"
     "velta-eval evaluates expression texts exactly as the search does.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 

@@ -33,6 +33,12 @@ target_link_options(velta_page PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=['FS']" -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576 -sASYNCIFY_STACK_SIZE=65536
   "SHELL:--js-library ${VELTA_WASM_HOST_LIBRARY}")
 set_property(TARGET velta_page APPEND PROPERTY LINK_DEPENDS ${VELTA_WASM_HOST_LIBRARY})
+# The report's name, as the build defines it, for the page that offers the
+# report: Module.veltaReportName.
+set(VELTA_PAGE_PRE ${CMAKE_BINARY_DIR}/velta-page.pre.js)
+file(WRITE ${VELTA_PAGE_PRE} "Module['veltaReportName'] = '${VELTA_REPORT_NAME}';\n")
+target_link_options(velta_page PRIVATE "SHELL:--pre-js ${VELTA_PAGE_PRE}")
+set_property(TARGET velta_page APPEND PROPERTY LINK_DEPENDS ${VELTA_PAGE_PRE})
 
 # The page's own files and the terminal widget, pinned by web/package-lock.json.
 find_program(NPM_EXECUTABLE npm REQUIRED)

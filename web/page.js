@@ -134,12 +134,13 @@
     statusLine.textContent = 'Velta ended with exit status ' + exitStatus + '.';
     // The report exists only after a run that ended well: a break or a fatal
     // error leaves none to offer.
-    if (exitStatus === 0 && program.FS.analyzePath('/velta.txt').exists) {
-      const bytes = program.FS.readFile('/velta.txt');
+    const reportName = program.veltaReportName;
+    if (exitStatus === 0 && program.FS.analyzePath('/' + reportName).exists) {
+      const bytes = program.FS.readFile('/' + reportName);
       const link = document.createElement('a');
       link.href = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
-      link.download = 'velta.txt';
-      link.textContent = 'Download velta.txt (' + bytes.length + ' bytes)';
+      link.download = reportName;
+      link.textContent = 'Download ' + reportName + ' (' + bytes.length + ' bytes)';
       reportSlot.appendChild(link);
     }
     again.hidden = false;
@@ -165,7 +166,7 @@
     createVelta({
       veltaTerminal: host,
       preRun: [function (instance) {
-        if (blockedReport) instance.FS.mkdir('/velta.txt');
+        if (blockedReport) instance.FS.mkdir('/' + instance.veltaReportName);
       }],
       print: function () {},
       printErr: function () {},
