@@ -55,5 +55,6 @@ void ResetBreakWake() {}
 // The widget keeps no mode of its own to give back.
 void RestoreTerminal() {}
 void ResumeTerminal() {}
+void ReleaseTerminal() {}
 
 }  // namespace velta

@@ -123,5 +123,6 @@ void RestoreTerminal() {
 
 // A console has no stop to come back from.
 void ResumeTerminal() {}
+void ReleaseTerminal() { RestoreTerminal(); }
 
 }  // namespace velta

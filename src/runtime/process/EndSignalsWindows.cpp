@@ -80,6 +80,9 @@ void EndBySignal(int signal) {
 
 void HoldEverySignal(bool) {}  // every control event waits for the hold here
 
+// A write to a pipe whose reader has gone fails there, with no signal.
+void IgnorePipeSignal(bool) {}
+
 int PendingEndSignal() { return 0; }
 
 void EndIfBreakCameAsSignal() {}
