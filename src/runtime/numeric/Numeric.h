@@ -10,11 +10,14 @@
 //   SquareRoot.h    the square root
 //   Conversions.h   whole numbers and the integer conversions
 //   Power.h         the power (Limbs.h, PowerTables.h and GeneralPower.h below it)
-//   Numeral.h       numerals read as doubles
+//   Numeral.h       numerals read as doubles (DecimalToDouble.h below it)
+//   SixteenDigits.h a double's first 16 decimal digits, for its text
+//   (Limbs.h and DecimalScaling.h: the exact whole numbers of both)
 #include "runtime/numeric/Arithmetic.h"
 #include "runtime/numeric/Conversions.h"
 #include "runtime/numeric/DoubleFields.h"
 #include "runtime/numeric/Extended.h"
 #include "runtime/numeric/Numeral.h"
 #include "runtime/numeric/Power.h"
+#include "runtime/numeric/SixteenDigits.h"
 #include "runtime/numeric/SquareRoot.h"
