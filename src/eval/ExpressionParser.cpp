@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/numeric/Numeric.h"
+#include "runtime/numeric/RememberedPowers.h"
 #include "runtime/process/FaultPolicy.h"
 
 namespace velta {
@@ -51,7 +52,8 @@ Function FunctionOf(const Evaluator& ev) {
   }
 }
 
-[[gnu::always_inline]] inline FaultCode Compute(char op, double v, double r, double& out) {
+[[gnu::always_inline]] inline FaultCode Compute(const Evaluator& ev, char op, double v, double r,
+                                                double& out) {
   switch (op) {
     case '-':
       return Subtract(v, r, out);
@@ -61,11 +63,9 @@ Function FunctionOf(const Evaluator& ev) {
       return Divide(v, r, out);
     case '*':
       return Multiply(v, r, out);
-    case '^': {
-      Extended result;
-      if (const FaultCode f = Power(v, r, result)) return f;
-      return StoreDouble(result, out);
-    }
+    case '^':
+      if (ev.rememberedPowers != nullptr) return ev.rememberedPowers->Raise(v, r, out);
+      return PowerStored(v, r, out);
     default:
       return fault::kNone;
   }
@@ -76,8 +76,9 @@ Function FunctionOf(const Evaluator& ev) {
 // ParsePrimary is running: the program handler skips the faulting step, and v
 // keeps its value.
 template <bool kOutermost>
-[[gnu::always_inline]] inline FaultCode ApplyOperator(char op, double& v, double r) {
-  const FaultCode f = Compute(op, v, r, v);
+[[gnu::always_inline]] inline FaultCode ApplyOperator(const Evaluator& ev, char op, double& v,
+                                                      double r) {
+  const FaultCode f = Compute(ev, op, v, r, v);
   if (f == fault::kNone || !kOutermost) return f;
   ProgramFaultHandler(f);
   return fault::kNone;
@@ -284,7 +285,7 @@ template <bool kOutermost>
   while (CurrentOperator(ev) == '^') {
     NextTokenPastOperator(ev);
     ParseUnary(ev, right);
-    if (const FaultCode f = ApplyOperator<kOutermost>('^', v, right)) return f;
+    if (const FaultCode f = ApplyOperator<kOutermost>(ev, '^', v, right)) return f;
   }
   return fault::kNone;
 }
@@ -297,7 +298,7 @@ template <bool kOutermost>
   for (char op = CurrentOperator(ev); op == '*' || op == '/'; op = CurrentOperator(ev)) {
     NextTokenPastOperator(ev);
     if (const FaultCode f = ParsePower<kOutermost>(ev, right)) return f;
-    if (const FaultCode f = ApplyOperator<kOutermost>(op, v, right)) return f;
+    if (const FaultCode f = ApplyOperator<kOutermost>(ev, op, v, right)) return f;
   }
   return fault::kNone;
 }
@@ -312,7 +313,7 @@ FaultCode ParseExpression(Evaluator& ev, double& v) {
   for (char op = CurrentOperator(ev); op == '+' || op == '-'; op = CurrentOperator(ev)) {
     NextTokenPastOperator(ev);
     if (const FaultCode f = ParseTerm<kOutermost>(ev, right)) return f;
-    if (const FaultCode f = ApplyOperator<kOutermost>(op, v, right)) return f;
+    if (const FaultCode f = ApplyOperator<kOutermost>(ev, op, v, right)) return f;
   }
   return fault::kNone;
 }

@@ -8,6 +8,7 @@
 
 namespace velta {
 
+class RememberedPowers;
 class SolutionTable;
 
 enum class TokenKind : std::int16_t { None = 0, Operator = 1, Number = 2, Word = 3 };
@@ -27,6 +28,9 @@ struct Evaluator {
   std::int16_t evalError = 0;
   double calculationCount = 0;
   double value = 0;  // the value of the last evaluation
+  // Where the powers' outcomes are remembered for the run; none: every power
+  // is computed.
+  RememberedPowers* rememberedPowers = nullptr;
 
   // Copies a text into evalText and makes its first token current; false when
   // it is longer than the store holds. A text written into evalText directly is

@@ -10,6 +10,7 @@
 #include "runtime/console/LineInput.h"
 #include "runtime/console/ProgramInput.h"
 #include "runtime/console/StandardStreams.h"
+#include "runtime/numeric/RememberedPowers.h"
 #include "runtime/process/Break.h"
 #include "runtime/process/EndSignals.h"
 #include "runtime/process/FaultPolicy.h"
@@ -102,7 +103,9 @@ void SearchForTarget(ConsoleOut& console, std::int16_t targetCount) {
   const std::string_view operatorAlphabet = kOperatorAlphabet;
 
   static Evaluator evaluator;  // large; one for the run
+  static RememberedPowers rememberedPowers;
   evaluator = Evaluator{};
+  evaluator.rememberedPowers = &rememberedPowers;
   for (int setNumber = 1; setNumber <= kSolutionSetCount; ++setNumber) {
     PrintSetHeader(console, setNumber);
     if (SearchSolutionSet(setNumber, operatorAlphabet, evaluator, table)) break;
