@@ -146,23 +146,64 @@ FaultCode FactorialInDoubles(double bound, double& v) {
   return fault::kNone;
 }
 
-// The same steps for an argument that is a single digit, a whole number from 0
-// to 9: the whole test always passes, so only the functions' own arithmetic is
-// left, and NOT and FCT of a digit are exact in integers.
-[[gnu::always_inline]] inline FaultCode ApplyFunctionToDigit(Function function, int digit, double& v) {
-  switch (function) {
-    case Function::Not:
-      v = ~digit;
-      return fault::kNone;
-    case Function::Sqr:
-      return SquareRoot(digit, v);
-    case Function::Fct:
-      if (digit == 0) return fault::kIllegalFunctionCall;
-      return Factorial(digit, v);
-    case Function::None:
-      break;
+// NOT, SQR and FCT of each digit, as their steps give them: the outcome of a
+// whole term such as SQR(4), made once at start by ApplyFunction itself.
+struct DigitFunctionOutcome {
+  FaultCode fault;
+  double value;  // what the steps leave in the slot: on a fault, the digit
+};
+struct DigitFunctions {
+  DigitFunctionOutcome outcomes[3][10];  // by Function less one, then by digit
+};
+DigitFunctions MakeDigitFunctions() {
+  DigitFunctions table{};
+  const Function functions[3] = {Function::Not, Function::Sqr, Function::Fct};
+  for (int f = 0; f < 3; ++f) {
+    for (int digit = 0; digit <= 9; ++digit) {
+      double v = digit;
+      const FaultCode fault = ApplyFunction(functions[f], v);
+      table.outcomes[f][digit] = {fault, v};
+    }
   }
-  return fault::kNone;
+  return table;
+}
+const DigitFunctions digitFunctions = MakeDigitFunctions();
+
+// Eight bytes as one number, read the same way as the text's own bytes, so
+// that they compare alike on either byte order.
+struct EightBytes {
+  unsigned char bytes[8];
+};
+constexpr std::uint64_t EightByteKey(const char (&text)[7]) {
+  EightBytes key{};
+  for (int i = 0; i < 6; ++i) key.bytes[i] = static_cast<unsigned char>(text[i] == '#' ? 0 : text[i]);
+  return __builtin_bit_cast(std::uint64_t, key);
+}
+// A function term's shape: the name, "(", a digit ('#', masked off) and ")".
+constexpr std::uint64_t kTermShape = EightByteKey("\xff\xff\xff\xff#\xff");
+
+// The current token starts a whole function term of one digit, as the
+// candidates write their terms: NOT(d), SQR(d) or FCT(d), its ")" within the
+// text. Returns the function's row in digitFunctions, or -1 for anything else.
+inline int WholeDigitTermAt(const Evaluator& ev) {
+  std::uint64_t bytes;  // within evalText's slack past the end of any text
+  std::memcpy(&bytes, ev.tokenText, sizeof bytes);
+  int row;
+  switch (bytes & kTermShape) {
+    case EightByteKey("NOT(#)"):
+      row = 0;
+      break;
+    case EightByteKey("SQR(#)"):
+      row = 1;
+      break;
+    case EightByteKey("FCT(#)"):
+      row = 2;
+      break;
+    default:
+      return -1;
+  }
+  if (scanner::ClassOf(ev.tokenText[4]) != scanner::kDigit) return -1;
+  return ev.tokenText + 5 < ev.End() ? row : -1;
 }
 
 template <bool kOutermost>
@@ -185,17 +226,6 @@ inline bool IsLoneDigit(const Evaluator& ev) {
     return fault::kNone;
   }
   return ParseExpression<false>(ev, v);
-}
-
-// The argument of a function term as the candidates write it: the name, the
-// operator character after it, then a single digit and "(" or ")", all within
-// the text, as in SQR(4). Returns the digit's address, or nullptr for any other
-// argument.
-inline const char* LoneDigitArgument(const Evaluator& ev) {
-  const char* const digit = ev.tokenText + 4;
-  if (digit + 1 >= ev.End()) return nullptr;
-  if (scanner::ClassOf(digit[0]) != scanner::kDigit) return nullptr;
-  return digit[1] == '(' || digit[1] == ')' ? digit : nullptr;
 }
 
 // The body of ParsePrimary; a non-zero result is captured by its caller.
@@ -227,20 +257,20 @@ inline const char* LoneDigitArgument(const Evaluator& ev) {
       return fault::kNone;
     }
     case TokenKind::Word: {
+      if (const int row = WholeDigitTermAt(ev); row >= 0) {
+        // The term's four tokens read at once: the name, "(", the digit, and
+        // ")" only when the function completes, as the steps one by one do.
+        const int digit = ev.tokenText[4] - '0';
+        if (row == 1) RecordOperands('r', digit, 0);  // the root that the table stands for
+        const DigitFunctionOutcome& outcome = digitFunctions.outcomes[row][digit];
+        v = outcome.value;
+        ev.tokenText += outcome.fault == fault::kNone ? 6 : 5;
+        return outcome.fault;
+      }
       const Function function = FunctionOf(ev);
       if (function == Function::None) {
         NextToken(ev);  // any other word is simply skipped
         return fault::kNone;
-      }
-      if (const char* const digit = LoneDigitArgument(ev)) {
-        // The tokens up to the bracket after the digit are read at once: the
-        // name, the character after it and the digit. The bracket is consumed
-        // only when the function completes, as the steps one by one would do.
-        v = digit[0] - '0';
-        const FaultCode f = ApplyFunctionToDigit(function, digit[0] - '0', v);
-        ev.tokenText = digit + 1;
-        if (f == fault::kNone) NextTokenPastOperator(ev);
-        return f;
       }
       ev.tokenText += 3;  // the name: FunctionOf found it three bytes long
       NextToken(ev);  // the token after the name, whatever it is
