@@ -95,10 +95,14 @@ void BM_SearchLoop(benchmark::State& state) {
     DisplayText displayText;
     const std::uint64_t before = AllocationCount();
     for (int setNumber = 1; setNumber <= kSolutionSetCount; ++setNumber) {
-      BuildSolutionSet(setNumber, kOperatorAlphabet, ev->evalText, ev->evalLength, displayText, [&] {
-        Evaluate(*ev, &*table, displayText.View());
-        return false;
-      });
+      BuildSolutionSet(setNumber, kOperatorAlphabet, ev->evalText, ev->evalLength,
+                       [&](auto&& buildDisplayText) {
+                         Evaluate(*ev, *table, [&] {
+                           buildDisplayText(displayText);
+                           return displayText.View();
+                         });
+                         return false;
+                       });
     }
     allocations += AllocationCount() - before;
     candidates += kCandidateCount;

@@ -4,7 +4,6 @@
 
 #include "eval/ExpressionParser.h"
 #include "eval/NormaliseBlock.h"
-#include "results/SolutionTable.h"
 
 namespace velta {
 
@@ -39,7 +38,7 @@ int Normalise(char* text, int length) {
 
 }  // namespace
 
-void Evaluate(Evaluator& ev, SolutionTable* table, std::string_view displayText) {
+void EvaluateValue(Evaluator& ev) {
   // Upper-case and drop spaces in one pass; tabs and other blanks stay.
   ev.evalLength = static_cast<std::int16_t>(Normalise(ev.evalText, ev.evalLength));
   ev.evalText[ev.evalLength] = ')';  // ends the token scan; never read as a token
@@ -49,7 +48,11 @@ void Evaluate(Evaluator& ev, SolutionTable* table, std::string_view displayText)
   StartScan(ev);
   ParseExpression(ev, value);
   ev.value = value;
-  if (table != nullptr) table->OfferSolution(value, ev.evalError, displayText);
+}
+
+void Evaluate(Evaluator& ev, SolutionTable* table, std::string_view displayText) {
+  EvaluateValue(ev);
+  if (table != nullptr) table->OfferSolution(ev.value, ev.evalError, displayText);
 }
 
 }  // namespace velta

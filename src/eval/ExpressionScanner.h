@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "results/SolutionTable.h"
 #include "runtime/FaultCodes.h"
 
 namespace velta {
 
 class RememberedPowers;
-class SolutionTable;
 
 enum class TokenKind : std::int16_t { None = 0, Operator = 1, Number = 2, Word = 3 };
 
@@ -111,8 +111,21 @@ inline TokenKind Evaluator::Kind() const {
   return TokenLength() == 0 ? TokenKind::None : static_cast<TokenKind>(scanner::ClassOf(*tokenText));
 }
 
+// Evaluate up to the hand-over: normalises evalText, counts the calculation and
+// parses it into ev.value, with evalError.
+void EvaluateValue(Evaluator& ev);
+
 // Normalises evalText, counts the calculation, parses it into ev.value and hands
 // the outcome to the table (none: the outcome is only left in ev).
 void Evaluate(Evaluator& ev, SolutionTable* table, std::string_view displayText);
+
+// The same for the search, whose display text displayText() makes only for a
+// value that earns its slot.
+template <typename MakeDisplayText>
+[[gnu::always_inline]] inline void Evaluate(Evaluator& ev, SolutionTable& table,
+                                            MakeDisplayText&& displayText) {
+  EvaluateValue(ev);
+  table.OfferSolution(ev.value, ev.evalError, displayText);
+}
 
 }  // namespace velta

@@ -79,17 +79,26 @@ bool WithSetIndex(int setNumber, Build&& build, std::integer_sequence<int, kSets
 
 }  // namespace candidate
 
-// The search's loop over one set: builds each candidate in the visiting order
-// into evalText and displayText, as BuildCandidate does, and calls visit()
-// after each; stops as soon as visit returns true and then returns true. The
-// set's builder is chosen once, so that it is compiled into the loop.
+// The search's loop over one set: builds each candidate's evaluation text in
+// the visiting order into evalText, as BuildCandidate does, and calls
+// visit(buildDisplayText) after each, where buildDisplayText(displayText) writes
+// that candidate's display text, also as BuildCandidate does: only the few
+// candidates that are accepted need it. Stops as soon as visit returns true
+// and then returns true. The set's builders are chosen once, so that they are
+// compiled into the loop.
 template <typename Visit>
 bool BuildSolutionSet(int setNumber, std::string_view operatorAlphabet, char* evalText,
-                      std::int16_t& evalLength, DisplayText& displayText, Visit&& visit) {
+                      std::int16_t& evalLength, Visit&& visit) {
   auto buildSet = [&](auto set) {
     return VisitSolutionSet([&](const CandidateIndices& at) {
-      candidate::BuildAt<decltype(set)::value>(operatorAlphabet, at, evalText, evalLength, displayText);
-      return visit();
+      constexpr int kSet = decltype(set)::value;
+      const char operators[3] = {operatorAlphabet[at.a - 1], operatorAlphabet[at.b - 1],
+                                 operatorAlphabet[at.c - 1]};
+      const int forms[4] = {at.f1, at.f2, at.f3, at.f4};
+      candidate::BuildEvalTextOfSet<kSet>(operators, forms, evalText, evalLength);
+      return visit([&](DisplayText& displayText) {
+        candidate::BuildDisplayTextOfSet<kSet>(operators, forms, displayText);
+      });
     });
   };
   return candidate::WithSetIndex(setNumber, buildSet,

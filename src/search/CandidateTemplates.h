@@ -1,7 +1,7 @@
 #pragma once
 // The spellings and solution-set templates of the candidate texts, and the
 // builder of one set's texts. Included by CandidateGenerator.h; the search's
-// loop and BuildCandidate both build through BuildOfSet.
+// loop and BuildCandidate both build through the same two builders of a set.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -132,11 +132,23 @@ std::int16_t Join(const Piece* spellings, const int forms[4], const char operato
 }
 
 template <int kSet>
+[[gnu::always_inline]] inline void BuildEvalTextOfSet(const char operators[3], const int forms[4],
+                                                      char* evalText, std::int16_t& evalLength) {
+  evalLength = Join<kSet, false>(kEvalSpelling, forms, operators, evalText);
+}
+
+template <int kSet>
+[[gnu::always_inline]] inline void BuildDisplayTextOfSet(const char operators[3], const int forms[4],
+                                                         DisplayText& displayText) {
+  displayText.length = Join<kSet, true>(kDisplaySpelling, forms, operators, displayText.bytes);
+}
+
+template <int kSet>
 [[gnu::always_inline]] inline void BuildOfSet(const char operators[3], const int forms[4],
                                               char* evalText, std::int16_t& evalLength,
                                               DisplayText& displayText) {
-  evalLength = Join<kSet, false>(kEvalSpelling, forms, operators, evalText);
-  displayText.length = Join<kSet, true>(kDisplaySpelling, forms, operators, displayText.bytes);
+  BuildEvalTextOfSet<kSet>(operators, forms, evalText, evalLength);
+  BuildDisplayTextOfSet<kSet>(operators, forms, displayText);
 }
 
 }  // namespace candidate

@@ -47,8 +47,11 @@ bool SearchSolutionSet(int setNumber, std::string_view operatorAlphabet, Evaluat
   const std::int16_t targetCount = table.TargetCount();
   int untilHostTurn = kCandidatesPerHostTurn;
   return BuildSolutionSet(setNumber, operatorAlphabet, evaluator.evalText, evaluator.evalLength,
-                          displayText, [&] {
-                            Evaluate(evaluator, &table, displayText.View());
+                          [&](auto&& buildDisplayText) {
+                            Evaluate(evaluator, table, [&] {
+                              buildDisplayText(displayText);
+                              return displayText.View();
+                            });
                             if (--untilHostTurn == 0) [[unlikely]] {
                               untilHostTurn = kCandidatesPerHostTurn;
                               GiveHostTurn();
