@@ -149,11 +149,14 @@ FaultCode FactorialInDoubles(double bound, double& v) {
 // NOT, SQR and FCT of each digit, as their steps give them: the outcome of a
 // whole term such as SQR(4), made once at start by ApplyFunction itself.
 struct DigitFunctionOutcome {
-  FaultCode fault;
   double value;  // what the steps leave in the slot: on a fault, the digit
+  FaultCode fault;
+  // The bytes the term's tokens take up to the current token after the steps:
+  // past the ")", or up to it after a fault.
+  std::int16_t advance;
 };
 struct DigitFunctions {
-  DigitFunctionOutcome outcomes[3][10];  // by Function less one, then by digit
+  DigitFunctionOutcome outcomes[3][10];  // NOT, SQR, FCT, then by digit
 };
 DigitFunctions MakeDigitFunctions() {
   DigitFunctions table{};
@@ -162,7 +165,7 @@ DigitFunctions MakeDigitFunctions() {
     for (int digit = 0; digit <= 9; ++digit) {
       double v = digit;
       const FaultCode fault = ApplyFunction(functions[f], v);
-      table.outcomes[f][digit] = {fault, v};
+      table.outcomes[f][digit] = {v, fault, static_cast<std::int16_t>(fault == fault::kNone ? 6 : 5)};
     }
   }
   return table;
@@ -184,26 +187,23 @@ constexpr std::uint64_t kTermShape = EightByteKey("\xff\xff\xff\xff#\xff");
 
 // The current token starts a whole function term of one digit, as the
 // candidates write their terms: NOT(d), SQR(d) or FCT(d), its ")" within the
-// text. Returns the function's row in digitFunctions, or -1 for anything else.
-inline int WholeDigitTermAt(const Evaluator& ev) {
+// text. Returns the term's outcome, or nullptr for anything else.
+[[gnu::always_inline]] inline const DigitFunctionOutcome* WholeDigitTermAt(const Evaluator& ev) {
   std::uint64_t bytes;  // within evalText's slack past the end of any text
   std::memcpy(&bytes, ev.tokenText, sizeof bytes);
-  int row;
+  const unsigned digit = static_cast<unsigned char>(ev.tokenText[4]) - unsigned{'0'};
+  if (digit > 9 || ev.tokenText + 5 >= ev.End()) return nullptr;
   switch (bytes & kTermShape) {
     case EightByteKey("NOT(#)"):
-      row = 0;
-      break;
+      return &digitFunctions.outcomes[0][digit];
     case EightByteKey("SQR(#)"):
-      row = 1;
-      break;
+      RecordOperands('r', digit, 0);  // the root that the table stands for
+      return &digitFunctions.outcomes[1][digit];
     case EightByteKey("FCT(#)"):
-      row = 2;
-      break;
+      return &digitFunctions.outcomes[2][digit];
     default:
-      return -1;
+      return nullptr;
   }
-  if (scanner::ClassOf(ev.tokenText[4]) != scanner::kDigit) return -1;
-  return ev.tokenText + 5 < ev.End() ? row : -1;
 }
 
 template <bool kOutermost>
@@ -257,15 +257,12 @@ inline bool IsLoneDigit(const Evaluator& ev) {
       return fault::kNone;
     }
     case TokenKind::Word: {
-      if (const int row = WholeDigitTermAt(ev); row >= 0) {
+      if (const DigitFunctionOutcome* const term = WholeDigitTermAt(ev)) {
         // The term's four tokens read at once: the name, "(", the digit, and
         // ")" only when the function completes, as the steps one by one do.
-        const int digit = ev.tokenText[4] - '0';
-        if (row == 1) RecordOperands('r', digit, 0);  // the root that the table stands for
-        const DigitFunctionOutcome& outcome = digitFunctions.outcomes[row][digit];
-        v = outcome.value;
-        ev.tokenText += outcome.fault == fault::kNone ? 6 : 5;
-        return outcome.fault;
+        v = term->value;
+        ev.tokenText += term->advance;
+        return term->fault;
       }
       const Function function = FunctionOf(ev);
       if (function == Function::None) {
