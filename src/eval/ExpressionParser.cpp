@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "eval/ExpressionScanner.h"
 #include "runtime/numeric/Numeric.h"
 #include "runtime/numeric/RememberedPowers.h"
 #include "runtime/process/FaultPolicy.h"

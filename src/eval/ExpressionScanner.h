@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "eval/ExpressionParser.h"
+#include "eval/NormaliseBlock.h"
 #include "results/SolutionTable.h"
 #include "runtime/FaultCodes.h"
 
@@ -113,7 +115,17 @@ inline TokenKind Evaluator::Kind() const {
 
 // Evaluate up to the hand-over: normalises evalText, counts the calculation and
 // parses it into ev.value, with evalError.
-void EvaluateValue(Evaluator& ev);
+[[gnu::always_inline]] inline void EvaluateValue(Evaluator& ev) {
+  // Upper-case and drop spaces in one pass; tabs and other blanks stay.
+  ev.evalLength = static_cast<std::int16_t>(Normalise(ev.evalText, ev.evalLength));
+  ev.evalText[ev.evalLength] = ')';  // ends the token scan; never read as a token
+  ev.calculationCount += 1;
+  ev.evalError = 0;
+  double value = 0;
+  StartScan(ev);
+  ParseExpression(ev, value);
+  ev.value = value;
+}
 
 // Normalises evalText, counts the calculation, parses it into ev.value and hands
 // the outcome to the table (none: the outcome is only left in ev).
