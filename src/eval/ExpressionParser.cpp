@@ -309,12 +309,13 @@ inline bool IsLoneDigit(const Evaluator& ev) {
 template <bool kOutermost>
 [[gnu::always_inline]] inline FaultCode ParsePower(Evaluator& ev, double& v) {
   ParseUnary(ev, v);
+  if (CurrentOperator(ev) != '^') return fault::kNone;
   double right = 0;  // keeps its value from one pass to the next
-  while (CurrentOperator(ev) == '^') {
+  do {
     NextTokenPastOperator(ev);
     ParseUnary(ev, right);
     if (const FaultCode f = ApplyOperator<kOutermost>(ev, '^', v, right)) return f;
-  }
+  } while (CurrentOperator(ev) == '^');
   return fault::kNone;
 }
 
@@ -322,12 +323,15 @@ template <bool kOutermost>
 template <bool kOutermost>
 [[gnu::always_inline]] inline FaultCode ParseTerm(Evaluator& ev, double& v) {
   if (const FaultCode f = ParsePower<kOutermost>(ev, v)) return f;
+  char op = CurrentOperator(ev);
+  if (op != '*' && op != '/') return fault::kNone;
   double right = 0;
-  for (char op = CurrentOperator(ev); op == '*' || op == '/'; op = CurrentOperator(ev)) {
+  do {
     NextTokenPastOperator(ev);
     if (const FaultCode f = ParsePower<kOutermost>(ev, right)) return f;
     if (const FaultCode f = ApplyOperator<kOutermost>(ev, op, v, right)) return f;
-  }
+    op = CurrentOperator(ev);
+  } while (op == '*' || op == '/');
   return fault::kNone;
 }
 
@@ -337,12 +341,15 @@ template <bool kOutermost>
 template <bool kOutermost>
 FaultCode ParseExpression(Evaluator& ev, double& v) {
   if (const FaultCode f = ParseTerm<kOutermost>(ev, v)) return f;
+  char op = CurrentOperator(ev);
+  if (op != '+' && op != '-') return fault::kNone;
   double right = 0;
-  for (char op = CurrentOperator(ev); op == '+' || op == '-'; op = CurrentOperator(ev)) {
+  do {
     NextTokenPastOperator(ev);
     if (const FaultCode f = ParseTerm<kOutermost>(ev, right)) return f;
     if (const FaultCode f = ApplyOperator<kOutermost>(ev, op, v, right)) return f;
-  }
+    op = CurrentOperator(ev);
+  } while (op == '+' || op == '-');
   return fault::kNone;
 }
 
