@@ -9,6 +9,7 @@ bool Evaluator::SetEvalText(std::string_view text) {
   std::memcpy(evalText, text.data(), text.size());
   evalLength = static_cast<std::int16_t>(text.size());
   evalText[evalLength] = ')';  // the scan's sentinel
+  textEnd = evalText + evalLength;
   StartScan(*this);
   return true;
 }

@@ -26,6 +26,8 @@ struct Evaluator {
   // Slack past the longest text lets normalisation work in whole 16-byte blocks.
   char evalText[kMaxEvalTextLength + 32] = {};
   std::int16_t evalLength = 0;
+  // Where the scan ends, evalText + evalLength: set with the sentinel there.
+  const char* textEnd = evalText;
   const char* tokenText = evalText;  // the current token's first byte
   std::int16_t evalError = 0;
   double calculationCount = 0;
@@ -38,7 +40,7 @@ struct Evaluator {
   // it is longer than the store holds. A text written into evalText directly is
   // ready for Evaluate, which sets the scan up itself.
   bool SetEvalText(std::string_view text);
-  const char* End() const { return evalText + evalLength; }
+  const char* End() const { return textEnd; }
   TokenKind Kind() const;
   int TokenLength() const;
   std::string_view Token() const { return {tokenText, static_cast<std::size_t>(TokenLength())}; }
@@ -119,6 +121,7 @@ inline TokenKind Evaluator::Kind() const {
   // Upper-case and drop spaces in one pass; tabs and other blanks stay.
   ev.evalLength = static_cast<std::int16_t>(Normalise(ev.evalText, ev.evalLength));
   ev.evalText[ev.evalLength] = ')';  // ends the token scan; never read as a token
+  ev.textEnd = ev.evalText + ev.evalLength;
   ev.calculationCount += 1;
   ev.evalError = 0;
   double value = 0;
