@@ -229,26 +229,35 @@ inline bool IsLoneDigit(const Evaluator& ev) {
   return ParseExpression<false>(ev, v);
 }
 
-// The body of ParsePrimary; a non-zero result is captured by its caller.
-[[gnu::always_inline]] inline FaultCode PrimaryBody(Evaluator& ev, double& v) {
-  // The class of a token's first byte is its kind; the sentinel past the end
-  // is read as ")", which consumes nothing there, as None would.
+// A group: "(", the inner expression, then whatever ended it, normally ")".
+[[gnu::always_inline]] inline FaultCode ParseGroup(Evaluator& ev, double& v) {
+  NextTokenPastOperator(ev);  // the "("
+  if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
+  NextToken(ev);  // whatever ended the inner expression, normally ")"
+  return fault::kNone;
+}
+
+// The steps of a function after its name has been told: the name, the token
+// after it whatever it is, the argument, the function itself, then the token
+// after the argument, normally ")".
+[[gnu::always_inline]] inline FaultCode ParseFunction(Evaluator& ev, Function function, double& v) {
+  ev.tokenText += 3;  // the name: FunctionOf found it three bytes long
+  NextToken(ev);  // the token after the name, whatever it is
+  if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
+  if (const FaultCode f = ApplyFunction(function, v)) return f;
+  NextToken(ev);  // the token after the argument, normally ")"
+  return fault::kNone;
+}
+
+// Any primary, by the kind of its first token. The sentinel past the end is
+// read as ")", which consumes nothing there, as None would.
+[[gnu::noinline]] FaultCode PrimaryInGeneral(Evaluator& ev, double& v) {
   switch (static_cast<TokenKind>(scanner::ClassOf(*ev.tokenText))) {
     case TokenKind::Operator:
-      if (ev.tokenText[0] == '(') {
-        NextTokenPastOperator(ev);
-        if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
-        NextToken(ev);  // whatever ended the inner expression, normally ")"
-      } else if (ev.tokenText[0] == ')') {
-        NextToken(ev);
-      }
-      return fault::kNone;
+      if (ev.tokenText[0] == '(') return ParseGroup(ev, v);
+      if (ev.tokenText[0] == ')') NextToken(ev);
+      return fault::kNone;  // any other operator: nothing is consumed
     case TokenKind::Number: {
-      if (scanner::ClassOf(ev.tokenText[1]) == scanner::kOperatorChar) {
-        v = ev.tokenText[0] - '0';  // a single digit reads exactly
-        ev.tokenText += 1;
-        return fault::kNone;
-      }
       double number;
       const int length = ev.TokenLength();
       if (const FaultCode f = ReadNumeral(ev.tokenText, static_cast<std::size_t>(length), number))
@@ -258,6 +267,38 @@ inline bool IsLoneDigit(const Evaluator& ev) {
       return fault::kNone;
     }
     case TokenKind::Word: {
+      const Function function = FunctionOf(ev);
+      if (function == Function::None) {
+        NextToken(ev);  // any other word is simply skipped
+        return fault::kNone;
+      }
+      return ParseFunction(ev, function, v);
+    }
+    case TokenKind::None:
+      return fault::kNone;
+  }
+  return fault::kNone;
+}
+
+// The body of ParsePrimary; a non-zero result is captured by its caller. The
+// primaries that the candidates write are read here, in the parse levels
+// themselves: a group, a single digit, a whole function term of one digit and
+// NOT of an expression. Every other primary is left to PrimaryInGeneral, so
+// that the levels stay small enough to compile well.
+[[gnu::always_inline]] inline FaultCode PrimaryBody(Evaluator& ev, double& v) {
+  const char* const token = ev.tokenText;
+  switch (static_cast<TokenKind>(scanner::ClassOf(token[0]))) {
+    case TokenKind::Operator:
+      if (token[0] == '(') return ParseGroup(ev, v);
+      break;
+    case TokenKind::Number:
+      if (scanner::ClassOf(token[1]) == scanner::kOperatorChar) {
+        v = token[0] - '0';  // a single digit reads exactly
+        ev.tokenText += 1;
+        return fault::kNone;
+      }
+      break;
+    case TokenKind::Word:
       if (const DigitFunctionOutcome* const term = WholeDigitTermAt(ev)) {
         // The term's four tokens read at once: the name, "(", the digit, and
         // ")" only when the function completes, as the steps one by one do.
@@ -265,22 +306,12 @@ inline bool IsLoneDigit(const Evaluator& ev) {
         ev.tokenText += term->advance;
         return term->fault;
       }
-      const Function function = FunctionOf(ev);
-      if (function == Function::None) {
-        NextToken(ev);  // any other word is simply skipped
-        return fault::kNone;
-      }
-      ev.tokenText += 3;  // the name: FunctionOf found it three bytes long
-      NextToken(ev);  // the token after the name, whatever it is
-      if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
-      if (const FaultCode f = ApplyFunction(function, v)) return f;
-      NextToken(ev);  // the token after the argument, normally ")"
-      return fault::kNone;
-    }
+      if (FunctionOf(ev) == Function::Not) return ParseFunction(ev, Function::Not, v);
+      break;
     case TokenKind::None:
-      return fault::kNone;
+      break;
   }
-  return fault::kNone;
+  return PrimaryInGeneral(ev, v);
 }
 
 // The capture that every ParsePrimary arms for as long as it runs: a fault
