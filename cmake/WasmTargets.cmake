@@ -1,7 +1,7 @@
 # The WebAssembly build: velta.js and velta-eval.js (each with its .wasm) and
 # the tests for node, and the page in web/ for a browser.
-set(VELTA_WASM_HOST_LIBRARY ${PROJECT_SOURCE_DIR}/src/runtime/console/TerminalWasm.js)
-set(VELTA_WASM_NODE_PRE ${PROJECT_SOURCE_DIR}/src/runtime/console/TerminalNodeWasm.pre.js)
+set(VELTA_WASM_HOST_LIBRARY ${PROJECT_SOURCE_DIR}/src/runtime/console/HostWasm.js)
+set(VELTA_WASM_NODE_PRE ${PROJECT_SOURCE_DIR}/src/runtime/console/HostNodeWasm.pre.js)
 
 # A program for node: the host's files and streams as they are (NODERAWFS),
 # compiled at start so that node 20 runs it at once, its exit status node's.

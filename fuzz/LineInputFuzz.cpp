@@ -23,7 +23,7 @@
 
 #include "runtime/FaultCodes.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/LineInput.h"
+#include "runtime/input/LineInput.h"
 #include "runtime/numeric/Numeric.h"
 
 namespace {

@@ -1,13 +1,11 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "results/ReportFile.h"
-#include "runtime/process/EndSignals.h"
-#include "runtime/process/FaultPolicy.h"
+#include "runtime/Hold.h"
 
 namespace velta {
 
@@ -63,89 +61,76 @@ constexpr ErrorCause kErrorCauses[] = {
     {EIO, "input/output error"},
 };
 
-void NoteCauseOf(int error) {
-  const char* cause = nullptr;
+}  // namespace
+
+const char* ReportErrorCause(long error) {
   for (const ErrorCause& known : kErrorCauses) {
-    if (known.error == error) cause = known.cause;
+    if (known.error == error) return known.cause;
   }
-  NoteFaultCause(cause);
+  return nullptr;
 }
 
-// SIGPIPE's disposition before the report, given back at its close.
-struct sigaction pipeBefore {};
+namespace {
 
-// While the report is written SIGPIPE is ignored, not merely blocked (a
-// pending one would end the program later): a FIFO's reader that has gone is
-// then a write that fails with EPIPE, fault 75.
-void IgnorePipeSignal() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, &pipeBefore);
-}
-
-// What the open set up for the writes, undone at the close.
-void AfterClose() {
-  ::sigaction(SIGPIPE, &pipeBefore, nullptr);
-  HoldEverySignal(false);
-}
+ReportFault CreateFailure(int error) { return {ReportCreateFault(error), ReportErrorCause(error)}; }
 
 void CloseAfterFailure(ReportFileHandle& file) {
   ::close(static_cast<int>(file));
   file = kNoReportFile;
-  AfterClose();
 }
 
 }  // namespace
 
-FaultCode CreateReportFile(const char* name, ReportFileHandle& file) {
-  // Opening a FIFO waits for its reader. A signal that ends the program ends
-  // that wait, and the fault it leaves is never shown.
-  int fd;
-  do {
-    fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR && PendingEndSignal() == 0);
+ReportFault OpenReportFile(const char* name, ReportFileHandle& file, bool& regular) {
+  // Opening a FIFO waits for its reader. Only a signal that ends the program
+  // interrupts that wait (the others restart it), and the hold acts on that
+  // signal before the fault left here is seen.
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   file = fd;
-  if (fd < 0) {
-    const int error = errno;
-    NoteCauseOf(error);
-    return ReportCreateFault(error);
-  }
-  IgnorePipeSignal();
-  // A regular file always takes its bytes or refuses them: its report is
-  // finished whatever signals come. Anything else (a FIFO, a device) may wait
-  // for ever, and a second signal still ends the program there.
+  if (fd < 0) return CreateFailure(errno);
+  // A file whose kind cannot be learnt is emptied as a regular one, as an
+  // open that truncates would have done.
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) HoldEverySignal(true);
-  return fault::kNone;
+  regular = ::fstat(fd, &status) != 0 || S_ISREG(status.st_mode);
+  return {};
 }
 
-FaultCode WriteReportFile(ReportFileHandle& file, const char* data, std::size_t size) {
+ReportFault EmptyReportFile(ReportFileHandle& file) {
+  if (::ftruncate(static_cast<int>(file), 0) == 0) return {};
+  const int error = errno;
+  CloseAfterFailure(file);
+  return CreateFailure(error);
+}
+
+ReportFault WriteReportFile(ReportFileHandle& file, const char* data, std::size_t size) {
   const int fd = static_cast<int>(file);
   std::size_t done = 0;
   while (done < size) {
+    // A FIFO may wait for its reader: while an end waits, only as long as it
+    // must.
+    PassWriteGate(fd);
     const ssize_t written = ::write(fd, data + done, size - done);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 || static_cast<std::size_t>(written) < size - done) {
       // A short write is a full disk; what the disk took stays in the file.
-      if (written < 0) NoteCauseOf(errno);
-      const FaultCode f = written < 0
-                              ? ReportWriteFault(errno, 0, size - done)
-                              : ReportWriteFault(0, static_cast<std::size_t>(written), size - done);
+      const int error = written < 0 ? errno : 0;
+      const ReportFault f =
+          written < 0 ? ReportFault{ReportWriteFault(error, 0, size - done), ReportErrorCause(error)}
+                      : ReportFault{ReportWriteFault(0, static_cast<std::size_t>(written), size - done)};
       CloseAfterFailure(file);
       return f;
     }
     done += static_cast<std::size_t>(written);
   }
-  return fault::kNone;
+  return {};
 }
 
-FaultCode CloseReportFile(ReportFileHandle& file) {
+ReportFault CloseReportFile(ReportFileHandle& file) {
   const int result = ::close(static_cast<int>(file));
-  if (result < 0) NoteCauseOf(errno);
+  const int error = errno;
   file = kNoReportFile;
-  AfterClose();
-  return result < 0 && errno != EINTR ? ReportWriteFault(errno, 0, 0) : fault::kNone;
+  if (result == 0 || error == EINTR) return {};
+  return {ReportWriteFault(error, 0, 0), ReportErrorCause(error)};
 }
 
 }  // namespace velta

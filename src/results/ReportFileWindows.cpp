@@ -43,40 +43,79 @@ FaultCode ReportWriteFault(long error, std::size_t stored, std::size_t asked) {
   }
 }
 
-FaultCode CreateReportFile(const char* name, ReportFileHandle& file) {
-  // Binary by nature: WriteFile stores the bytes as given, CR LF and byte 251 included.
+namespace {
+
+// The host's error in the few words of the fatal fault's explanation.
+struct ErrorCause {
+  DWORD error;
+  const char* cause;
+};
+constexpr ErrorCause kErrorCauses[] = {
+    {ERROR_PATH_NOT_FOUND, "its directory does not exist"},
+    {ERROR_TOO_MANY_OPEN_FILES, "too many files open"},
+    {ERROR_DISK_FULL, "no room for a new entry"},
+    {ERROR_SHARING_VIOLATION, "in use by another program"},
+    {ERROR_LOCK_VIOLATION, "in use by another program"},
+    {ERROR_ACCESS_DENIED, "access denied"},
+    {ERROR_WRITE_PROTECT, "read-only medium"},
+    {ERROR_INVALID_NAME, "name not valid"},
+    {ERROR_FILENAME_EXCED_RANGE, "name too long"},
+    {ERROR_NO_DATA, "its reader has gone"},
+    {ERROR_BROKEN_PIPE, "its reader has gone"},
+};
+
+}  // namespace
+
+const char* ReportErrorCause(long error) {
+  for (const ErrorCause& known : kErrorCauses) {
+    if (static_cast<long>(known.error) == error) return known.cause;
+  }
+  return nullptr;
+}
+
+ReportFault OpenReportFile(const char* name, ReportFileHandle& file, bool& regular) {
+  // Binary by nature: WriteFile stores the bytes as given, CR LF and byte 251
+  // included. The open itself replaces an existing file: no console control
+  // event can come between, since every one of them waits for the hold.
   const HANDLE handle = ::CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
+    const long error = LastError();
     file = kNoReportFile;
-    return ReportCreateFault(LastError());
+    return {ReportCreateFault(error), ReportErrorCause(error)};
   }
   file = reinterpret_cast<ReportFileHandle>(handle);
-  return fault::kNone;
+  regular = ::GetFileType(handle) == FILE_TYPE_DISK;
+  return {};
 }
 
-FaultCode WriteReportFile(ReportFileHandle& file, const char* data, std::size_t size) {
+// The open has emptied it already.
+ReportFault EmptyReportFile(ReportFileHandle&) { return {}; }
+
+ReportFault WriteReportFile(ReportFileHandle& file, const char* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     const DWORD asked = static_cast<DWORD>(size - done);
     DWORD stored = 0;
     const BOOL written = ::WriteFile(HandleOf(file), data + done, asked, &stored, nullptr);
     if (!written || stored < asked) {
-      const FaultCode f = ReportWriteFault(written ? 0 : LastError(), stored, asked);
+      const long error = written ? 0 : LastError();
+      const ReportFault f{ReportWriteFault(error, stored, asked), ReportErrorCause(error)};
       ::CloseHandle(HandleOf(file));
       file = kNoReportFile;
       return f;
     }
     done += stored;
   }
-  return fault::kNone;
+  return {};
 }
 
-FaultCode CloseReportFile(ReportFileHandle& file) {
+ReportFault CloseReportFile(ReportFileHandle& file) {
   const BOOL closed = ::CloseHandle(HandleOf(file));
   const long error = closed ? 0 : LastError();
   file = kNoReportFile;
-  return closed ? fault::kNone : ReportWriteFault(error, 0, 0);
+  if (closed) return {};
+  return {ReportWriteFault(error, 0, 0), ReportErrorCause(error)};
 }
 
 }  // namespace velta

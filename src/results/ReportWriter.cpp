@@ -6,6 +6,7 @@
 #include "results/ReportFile.h"
 #include "results/SolutionTable.h"
 #include "runtime/console/FormatNumber.h"
+#include "runtime/process/ReportGuard.h"
 
 namespace velta {
 
@@ -15,14 +16,24 @@ constexpr char kReportName[] = "velta.txt";
 constexpr std::size_t kReportBufferSize = 512;
 
 ReportBlockHook blockHook = nullptr;
+ReportOpenHook openHook = nullptr;
 
 // The report's file with its 512-byte buffer. A failing write closes the file
 // before the fault is handed back.
 class ReportFile {
  public:
-  FaultCode Open() { return CreateReportFile(kReportName, file_); }
+  // Opened, then guarded, and only then emptied: a signal at any moment
+  // leaves either the old file or, once the guard holds, the whole report.
+  ReportFault Open(ReportGuard& guard) {
+    bool regular = false;
+    if (const ReportFault f = OpenReportFile(kReportName, file_, regular)) return f;
+    if (openHook != nullptr) openHook();
+    guard.FileOpened(regular);
+    // A FIFO or a device has nothing to empty.
+    return regular ? EmptyReportFile(file_) : ReportFault{};
+  }
 
-  FaultCode Put(std::string_view bytes) {
+  ReportFault Put(std::string_view bytes) {
     while (!bytes.empty()) {
       const std::size_t room = kReportBufferSize - used_;
       const std::size_t n = bytes.size() < room ? bytes.size() : room;
@@ -30,23 +41,23 @@ class ReportFile {
       used_ += n;
       bytes.remove_prefix(n);
       if (used_ == kReportBufferSize) {
-        if (const FaultCode f = Drain()) return f;
+        if (const ReportFault f = Drain()) return f;
       }
     }
-    return fault::kNone;
+    return {};
   }
 
-  FaultCode Close() {
-    if (const FaultCode f = Drain()) return f;
+  ReportFault Close() {
+    if (const ReportFault f = Drain()) return f;
     return CloseReportFile(file_);
   }
 
  private:
-  FaultCode Drain() {
+  ReportFault Drain() {
     if (blockHook != nullptr) blockHook(blocks_++);
-    if (const FaultCode f = WriteReportFile(file_, buffer_, used_)) return f;
+    if (const ReportFault f = WriteReportFile(file_, buffer_, used_)) return f;
     used_ = 0;
-    return fault::kNone;
+    return {};
   }
 
   ReportFileHandle file_ = kNoReportFile;
@@ -58,10 +69,14 @@ class ReportFile {
 }  // namespace
 
 void SetReportBlockHook(ReportBlockHook hook) { blockHook = hook; }
+void SetReportOpenHook(ReportOpenHook hook) { openHook = hook; }
 
-FaultCode WriteReport(const SolutionTable& table) {
+ReportFault WriteReport(const SolutionTable& table) {
+  // Left only once the file is closed, or given up after a failure: a signal
+  // that came meanwhile acts then, before the fault is seen.
+  ReportGuard guard;
   ReportFile file;
-  if (const FaultCode f = file.Open()) return f;
+  if (const ReportFault f = file.Open(guard)) return f;
   static constexpr char kFreeSlot[kSlotWidth] = {};
   for (std::int16_t k = 1; k <= table.TargetCount(); ++k) {
     std::string_view text = table.SlotText(k);
@@ -69,10 +84,10 @@ FaultCode WriteReport(const SolutionTable& table) {
     if (text == std::string_view(kFreeSlot, kSlotWidth)) text = "<none>";
     NumberText number = FormatNumber(k, NumberKind::Single);
     number.bytes[number.length++] = ' ';
-    if (const FaultCode f = file.Put(text)) return f;
-    if (const FaultCode f = file.Put("=")) return f;
-    if (const FaultCode f = file.Put(number.View())) return f;
-    if (const FaultCode f = file.Put("\r\n")) return f;
+    if (const ReportFault f = file.Put(text)) return f;
+    if (const ReportFault f = file.Put("=")) return f;
+    if (const ReportFault f = file.Put(number.View())) return f;
+    if (const ReportFault f = file.Put("\r\n")) return f;
   }
   return file.Close();
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "runtime/FaultCodes.h"
+#include "results/ReportFile.h"
 
 namespace velta {
 
@@ -7,7 +7,8 @@ class SolutionTable;
 
 // Writes velta.txt in the current directory: one CR LF line for every number
 // 1..N, "<display text>= k " or "<none>= k ". Returns the fault of a failing
-// open, write or close; a failing write closes the file first.
-FaultCode WriteReport(const SolutionTable& table);
+// open, write or close, with the host's cause; a failing write closes the
+// file first. Signals that end or stop the program wait until it returns.
+ReportFault WriteReport(const SolutionTable& table);
 
 }  // namespace velta

@@ -1,15 +1,15 @@
 #include "search/SearchDriver.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "eval/ExpressionScanner.h"
 #include "results/ReportWriter.h"
 #include "results/SolutionTable.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/Hold.h"
-#include "runtime/console/LineInput.h"
-#include "runtime/console/ProgramInput.h"
 #include "runtime/console/StandardStreams.h"
+#include "runtime/input/LineInput.h"
+#include "runtime/input/ProgramInput.h"
 #include "runtime/numeric/RememberedPowers.h"
 #include "runtime/process/Break.h"
 #include "runtime/process/EndSignals.h"
@@ -86,6 +86,9 @@ std::int16_t ReadTargetCount(ConsoleOut& console, ConsoleIn& input) {
     float typed = 0;
     const LineStatus status = ReadNumberLine(console, input, typed);
     if (status == LineStatus::EndOfInput) ProgramFaultHandler(fault::kInputPastEnd);
+    if (status == LineStatus::ReadFailed) {
+      ProgramFaultHandler(fault::kInputPastEnd, std::strerror(input.ReadError()));
+    }
     if (status == LineStatus::Break) BreakProgram(console);
     const float floored = std::floor(typed);
     if (floored >= kMinTarget && floored <= kMaxTarget) return static_cast<std::int16_t>(floored);
@@ -117,13 +120,9 @@ void SearchForTarget(ConsoleOut& console, std::int16_t targetCount) {
   // Everything echoed is out before velta.txt is opened, so that no end
   // while the report is written can lose any of it.
   console.Flush();
-  FaultCode reportFault = fault::kNone;
-  {
-    // A signal that ends or stops the program waits for the report to be closed.
-    const HoldSection hold;
-    reportFault = WriteReport(table);
-  }
-  if (reportFault != fault::kNone) ProgramFaultHandler(reportFault);
+  // A signal that ends or stops the program waits for the report's end, and
+  // acts before its fault is seen.
+  if (const ReportFault f = WriteReport(table)) ProgramFaultHandler(f.code, f.cause);
   PrintSummary(console, evaluator.calculationCount, table.foundCount, targetCount);
 }
 

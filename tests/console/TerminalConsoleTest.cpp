@@ -88,6 +88,24 @@ TEST(TerminalConsole, FitRuleCountsCharactersNotUtf8Bytes) {
   }
 }
 
+// On a terminal every finished line is on the screen at once: a solution is
+// seen as it is found, not when the buffer fills. A stream waits for more.
+TEST(TerminalConsole, FinishedLineShownAtOnce) {
+  for (const ConsoleStyle style : {ConsoleStyle::Terminal, ConsoleStyle::TerminalPlain}) {
+    StringSink sink;
+    ConsoleOut console(sink, style);
+    console.WriteText("4+4");
+    EXPECT_EQ(sink.bytes, "");
+    console.WriteLineEnd();
+    EXPECT_EQ(sink.bytes, "4+4\r\n");
+  }
+  StringSink sink;
+  ConsoleOut stream(sink, ConsoleStyle::Stream);
+  stream.WriteText("4+4");
+  stream.WriteLineEnd();
+  EXPECT_EQ(sink.bytes, "");
+}
+
 TEST(PlainTerminal, WritesNoEscapeSequence) {
   StringSink sink;
   ConsoleOut console(sink, ConsoleStyle::TerminalPlain);

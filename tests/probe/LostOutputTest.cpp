@@ -1,10 +1,12 @@
-// velta-eval with answers that cannot be written: the run fails and says so
-// once on standard error.
+// velta-eval with answers that cannot be written, or texts that cannot be
+// read: the run fails and says so once on standard error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -57,6 +59,24 @@ TEST_P(LostOutput, SaidOnStandardErrorWithStatus1) {
 
 INSTANTIATE_TEST_SUITE_P(Outputs, LostOutput, ::testing::ValuesIn(kLostOutputCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A read that fails after some lines: the answers to those still go out, then
+// the failure is said, and the run has failed.
+TEST(LostInput, AnswersSoFarWrittenBeforeTheFailure) {
+  const int input = ReadEndFailingAfter("4+4\n4*4\n");
+  ASSERT_GE(input, 0);
+  const ChildResult run = RunChild([input] {
+    dup2(input, STDIN_FILENO);
+    close(input);
+    ExecProgram(VELTA_EVAL_BINARY);
+  });
+  close(input);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.out, "4020000000000000 0\n4030000000000000 0\n");
+  EXPECT_EQ(run.err,
+            "velta-eval: cannot read the texts: " + std::string(std::strerror(ECONNRESET)) + "\n");
+  EXPECT_EQ(run.exitStatus, 1);
+}
 
 }  // namespace
 }  // namespace velta::test

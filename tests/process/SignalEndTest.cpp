@@ -20,14 +20,19 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include "ChildProcess.h"
 #include "PtyChild.h"
 #include "TestSupport.h"
 #include "results/ReportFile.h"
+#include "runtime/Hold.h"
 #include "runtime/console/ConsoleOut.h"
+#include "runtime/console/StandardStreams.h"
+#include "runtime/input/Terminal.h"
 #include "runtime/process/EndSignals.h"
 #include "runtime/process/FaultPolicy.h"
+#include "runtime/process/StopSignals.h"
 #include "search/SearchDriver.h"
 
 namespace velta::test {
@@ -92,6 +97,9 @@ class PtyRun final : public ProgramRun {
   const std::string& Output() const override { return child_.Output(); }
   int TermSignal() const override { return child_.TermSignal(); }
   bool ModeGivenBack() const { return SameMode(child_.Mode(), child_.StartMode()); }
+  void StopOutput() { child_.StopOutput(); }
+  int UnreadKeys() const { return child_.UnreadKeys(); }
+  long Sleeps() const { return child_.Sleeps(); }
 
  private:
   PtyChild child_;
@@ -102,11 +110,15 @@ class PtyRun final : public ProgramRun {
 class PipeRun final : public ProgramRun {
  public:
   // `ignored`: a signal ignored from the start, as nohup leaves SIGHUP.
-  PipeRun(const std::string& dir, int pipeSize, int ignored = 0) {
+  // `unread`: bytes already in the output pipe when the program starts, which
+  // Output() leaves out once the program has ended.
+  PipeRun(const std::string& dir, int pipeSize, int ignored = 0, std::string_view unread = {}) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     if (pipeSize > 0) fcntl(out[0], F_SETPIPE_SZ, pipeSize);
     capacity_ = static_cast<std::size_t>(fcntl(out[0], F_GETPIPE_SZ));
+    unread_ = unread.size();
+    if (write(out[1], unread.data(), unread.size()) != static_cast<ssize_t>(unread.size())) return;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], STDIN_FILENO);
@@ -147,7 +159,8 @@ class PipeRun final : public ProgramRun {
     }
     return true;
   }
-  bool WaitUntilBlocked() override { return WaitUntilAsleep(pid_); }
+  bool WaitUntilBlocked() override { return WaitUntilBlocked(5000); }
+  bool WaitUntilBlocked(int timeoutMs) { return WaitUntilAsleep(pid_, timeoutMs); }
   void Signal(int signal) override { kill(pid_, signal); }
   // The output's reader goes: the program's next write to it fails.
   void CloseOutput() {
@@ -161,6 +174,7 @@ class PipeRun final : public ProgramRun {
     }
     int status = 0;
     if (waitpid(pid_, &status, 0) != pid_) return false;
+    out_.erase(0, unread_);
     ended_ = true;
     termSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return true;
@@ -172,6 +186,7 @@ class PipeRun final : public ProgramRun {
  private:
   pid_t pid_ = -1;
   std::size_t capacity_ = 0;
+  std::size_t unread_ = 0;
   int input_ = -1;
   int output_ = -1;
   bool ended_ = false;
@@ -348,6 +363,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd,
                                             ::testing::Values(Console::Pipe, Console::Terminal)),
                          CaseName);
 
+// SIGPIPE sent from outside is an end like the others, except while the report
+// is written, where it is ignored so that a FIFO's reader that goes is a
+// failing write (ReportInAFifo below).
+constexpr SignalName kPipeSignal{SIGPIPE, "BrokenPipe"};
+INSTANTIATE_TEST_SUITE_P(Sent, SignalEnd,
+                         ::testing::Combine(::testing::Values(kPipeSignal),
+                                            ::testing::Values(Moment::Prompt, Moment::Search),
+                                            ::testing::Values(Console::Pipe, Console::Terminal)),
+                         CaseName);
+
 // An output that takes nothing more holds the first signal up; a second one
 // ends the program at once, by that second signal.
 class SecondSignal : public ::testing::TestWithParam<Moment> {};
@@ -381,6 +406,8 @@ TEST(ReportOpen, OneSignalEndsTheWaitForAReader) {
   PipeRun run(dir.Path(), 0);
   ASSERT_TRUE(run.WaitForOutput(kPrompt));
   run.Type("24\n");
+  // Everything echoed is out before the open waits.
+  ASSERT_TRUE(run.WaitForOutput(BeforeSummary(Fixture("N24.transcript"))));
   ASSERT_TRUE(run.WaitUntilBlocked());
   run.Signal(SIGTERM);
   ASSERT_TRUE(run.WaitForExit());
@@ -425,33 +452,164 @@ TEST(EndBySignal, FlushIntoAGoneReaderLeavesTheEndToTheSignal) {
   EXPECT_EQ(run.termSignal, SIGTERM);
 }
 
-// The second signal that cuts short a wait for a stalled terminal still gives
-// the terminal its mode back. The terminal is not read while the line editor
-// redraws the line (Ctrl-L) far more often than the terminal holds.
-TEST(SecondSignal, GivesTheTerminalBackWhenItCutsTheWaitShort) {
-  // Where the redraws were all taken before the terminal filled up, the first
-  // signal ends the program at once and the case is tried afresh.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    TempDir dir;
-    PtyRun run(dir.Path());
-    ASSERT_TRUE(run.WaitForOutput(kPrompt));
-    run.Type(std::string(250, '1'));
-    ASSERT_TRUE(run.WaitForOutput(std::string(250, '1')));
-    // About 300 KB of redraws, several times what a terminal holds.
-    run.Type(std::string(1000, '\x0c'));
-    // Asleep once the keys are taken and again after a while: then in the write.
-    ASSERT_TRUE(run.WaitUntilBlocked());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_TRUE(run.WaitUntilBlocked());
-    run.Signal(SIGTERM);
-    if (!run.WaitUntilBlocked()) continue;  // not held: the terminal was not full
-    run.Signal(SIGTERM);
-    ASSERT_TRUE(run.WaitForExit());
-    EXPECT_EQ(run.TermSignal(), SIGTERM);
-    EXPECT_TRUE(run.ModeGivenBack());
-    return;
+// Two signals at once, as TERM and INT sent back to back arrive: held while
+// both are sent, then let in together, outside a hold (the first ends the
+// program from its handler) and inside one (the first waits for its end).
+// Either way the end is the first one's, and what the console holds is
+// written out whole before it, with the colour reset on a terminal.
+class SignalsAtOnce : public ::testing::TestWithParam<std::tuple<bool, Console>> {};
+
+[[noreturn]] void EndByTwoSignalsAtOnce(bool insideHold) {
+  static FdSink sink(STDOUT_FILENO);
+  static ConsoleOut console(sink, DetectConsoleStyle());
+  InstallProgramFaultHandler(&console);
+  InstallEndSignalHandlers();
+  console.WriteText("held in the buffer");
+  sigset_t both;
+  sigset_t before;
+  sigemptyset(&both);
+  sigaddset(&both, SIGTERM);
+  sigaddset(&both, SIGINT);
+  sigprocmask(SIG_BLOCK, &both, &before);
+  raise(SIGTERM);
+  raise(SIGINT);
+  if (insideHold) {
+    const HoldSection hold;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  } else {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
   }
-  FAIL() << "the first signal never waited for the stalled terminal";
+  _exit(3);
+}
+
+TEST_P(SignalsAtOnce, EndAsOneDoesWithEverythingWrittenOut) {
+  // Plain copies: clang 14 lets no lambda capture a structured binding.
+  const bool insideHold = std::get<0>(GetParam());
+  const Console console = std::get<1>(GetParam());
+  std::string out;
+  int termSignal = 0;
+  if (console == Console::Pipe) {
+    const ChildResult run = RunChild([insideHold] { EndByTwoSignalsAtOnce(insideHold); });
+    ASSERT_FALSE(run.timedOut);
+    out = run.out;
+    termSignal = run.termSignal;
+    EXPECT_EQ(out, "held in the buffer");
+  } else {
+    PtyChild child([insideHold] { EndByTwoSignalsAtOnce(insideHold); }, kTerm);
+    ASSERT_TRUE(child.WaitForExit());
+    out = child.Output();
+    termSignal = child.TermSignal();
+    EXPECT_TRUE(out.ends_with("held in the buffer\x1b[0m")) << out;
+  }
+  EXPECT_TRUE(termSignal == SIGINT || termSignal == SIGTERM) << termSignal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, SignalsAtOnce,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Values(Console::Pipe, Console::Terminal)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "InsideTheHold"
+                                                                      : "OutsideTheHold") +
+                                  (std::get<1>(info.param) == Console::Pipe ? "OnPipe" : "OnTerminal");
+                         });
+
+// A console sink that sends the process a signal right after its first
+// write: during the end by a signal that is in the flush, after the terminal
+// was given back, with the bytes out but not yet taken from the buffer.
+class SignallingSink final : public ConsoleSink {
+ public:
+  explicit SignallingSink(int signal) : signal_(signal) {}
+  bool WriteBytes(const char* data, std::size_t size) override {
+    const bool written = WriteStandardStream(STDOUT_FILENO, data, size);
+    if (signal_ != 0) raise(std::exchange(signal_, 0));
+    return written;
+  }
+
+ private:
+  int signal_;
+};
+
+// A continue, or a stop that an orphaned process group discards and so goes
+// on at once, during the end at the prompt: the terminal stays given back,
+// and nothing is written twice.
+class DuringTheEnd : public ::testing::TestWithParam<SignalName> {};
+
+TEST_P(DuringTheEnd, TheTerminalStaysGivenBack) {
+  const int sent = GetParam().signal;
+  PtyChild child(
+      [sent] {
+        static SignallingSink sink(sent);
+        static ConsoleOut console(sink, DetectConsoleStyle());
+        InstallProgramFaultHandler(&console);
+        OpenTerminalInput();
+        EnterRawMode();
+        InstallEndSignalHandlers();
+        InstallStopHandlers(console);
+        console.WriteText("held");
+        raise(SIGTERM);
+        _exit(3);
+      },
+      kTerm);
+  ASSERT_TRUE(child.WaitForExit());
+  EXPECT_EQ(child.TermSignal(), SIGTERM);
+  EXPECT_TRUE(child.Output().ends_with("held\x1b[0m")) << child.Output();
+  EXPECT_EQ(child.Output().find("held"), child.Output().rfind("held")) << child.Output();
+  EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DuringTheEnd,
+                         ::testing::Values(SignalName{SIGCONT, "Continue"}, SignalName{SIGTSTP, "Stop"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An end by a signal that comes while a stop gives the terminal back (its
+// flush, here): the end waits for the stop's handler, so that nothing the
+// console holds is written twice.
+TEST(DuringAStop, AnEndWritesNothingTwice) {
+  PtyChild child(
+      [] {
+        static SignallingSink sink(SIGTERM);
+        static ConsoleOut console(sink, DetectConsoleStyle());
+        InstallProgramFaultHandler(&console);
+        OpenTerminalInput();
+        EnterRawMode();
+        InstallEndSignalHandlers();
+        InstallStopHandlers(console);
+        console.WriteText("held");
+        raise(SIGTSTP);  // discarded: the process group is orphaned
+        _exit(3);
+      },
+      kTerm);
+  ASSERT_TRUE(child.WaitForExit());
+  EXPECT_EQ(child.TermSignal(), SIGTERM);
+  EXPECT_EQ(child.Output().find("held"), child.Output().rfind("held")) << child.Output();
+  EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
+}
+
+// The second signal that cuts short a wait for a stalled terminal still gives
+// the terminal its mode back. The terminal's output is stopped (as by Ctrl-S)
+// before a key is typed: once the program has read the key and sleeps again,
+// it sleeps in the write of its echo.
+TEST(SecondSignal, GivesTheTerminalBackWhenItCutsTheWaitShort) {
+  TempDir dir;
+  PtyRun run(dir.Path());
+  ASSERT_TRUE(run.WaitForOutput(kPrompt));
+  run.Type("12");
+  ASSERT_TRUE(run.WaitForOutput("? 12"));
+  run.StopOutput();
+  ASSERT_TRUE(run.WaitUntilBlocked()) << "waiting for a key";
+  const long sleeps = run.Sleeps();
+  run.Type("3");
+  for (int i = 0; i < 500 && (run.UnreadKeys() != 0 || run.Sleeps() <= sleeps); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(run.UnreadKeys(), 0) << "the key was never read";
+  ASSERT_TRUE(run.WaitUntilBlocked()) << "the echo's write waits";
+  run.Signal(SIGTERM);
+  ASSERT_TRUE(run.WaitUntilBlocked()) << "the first signal waits for the stopped terminal";
+  run.Signal(SIGTERM);
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.TermSignal(), SIGTERM);
+  EXPECT_TRUE(run.ModeGivenBack());
 }
 
 // A signal ignored when the program starts (nohup, a shell's trap '' SIG)
@@ -471,6 +629,8 @@ TEST_P(IgnoredAtStart, StaysIgnored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, IgnoredAtStart, ::testing::ValuesIn(kSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sent, IgnoredAtStart, ::testing::Values(kPipeSignal),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The report in a regular file, its writes slowed and signals sent at its
@@ -497,6 +657,100 @@ TEST(ReportInAFile, FinishedWhateverSignalsComeMeanwhile) {
   EXPECT_EQ(run.out, BeforeSummary(Fixture("N8192.transcript")));
   EXPECT_TRUE(ReadFile(dir.File("velta.txt")) == Fixture("N8192.velta.txt"))
       << "a report of " << ReadFile(dir.File("velta.txt")).size() << " bytes";
+}
+
+// Signals sent the moment velta.txt is open, before anything else is done with
+// it: two of them, or SIGPIPE from outside. The old report stays as it is
+// until the new one can be written whole, and it is; then the first signal
+// ends the program.
+struct OpenCase {
+  const char* name;
+  void (*atOpen)();
+  int ending;
+};
+std::ostream& operator<<(std::ostream& out, const OpenCase& c) { return out << c.name; }
+
+class SignalsAtTheOpen : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(SignalsAtTheOpen, LeaveTheReportWhole) {
+  TempDir dir;
+  WriteFile(dir.File("velta.txt"), "an older report\r\n");
+  const OpenCase& c = GetParam();
+  const ChildResult run = RunChild(
+      [&] {
+        if (chdir(dir.Path().c_str()) != 0) _exit(126);
+        NoCoreFile();
+        SetReportOpenHook(c.atOpen);
+        RunSearch();
+      },
+      WithInput("24\n"));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.termSignal, c.ending);
+  EXPECT_EQ(run.out, BeforeSummary(Fixture("N24.transcript")));
+  EXPECT_EQ(ReadFile(dir.File("velta.txt")), Fixture("N24.velta.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalsAtTheOpen,
+                         ::testing::Values(OpenCase{"TwoSignals",
+                                                    [] {
+                                                      kill(getpid(), SIGTERM);
+                                                      kill(getpid(), SIGHUP);
+                                                    },
+                                                    SIGTERM},
+                                           OpenCase{"SentBrokenPipe", [] { kill(getpid(), SIGPIPE); },
+                                                    SIGPIPE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// After the report SIGPIPE has its action of before again: standard output's
+// reader gone during the summary ends the program by SIGPIPE, as anywhere
+// else, not by fault 57.
+void OutputReaderGoesAtTheFirstBlock(int block) {
+  if (block != 0) return;
+  int gone[2];
+  if (pipe(gone) != 0) _exit(126);
+  close(gone[0]);
+  dup2(gone[1], STDOUT_FILENO);
+  close(gone[1]);
+}
+
+TEST(AfterTheReport, SigpipeEndsTheProgramAgain) {
+  TempDir dir;
+  const ChildResult run = RunChild(
+      [&] {
+        if (chdir(dir.Path().c_str()) != 0) _exit(126);
+        SetReportBlockHook(OutputReaderGoesAtTheFirstBlock);
+        RunSearch();
+      },
+      WithInput("24\n"));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.termSignal, SIGPIPE) << run.err;
+  EXPECT_EQ(run.out, BeforeSummary(Fixture("N24.transcript")));
+  EXPECT_EQ(ReadFile(dir.File("velta.txt")), Fixture("N24.velta.txt"));
+}
+
+// After a report in a regular file, a second signal cuts short again a write
+// that waits: the summary, into a pipe nobody reads that has room for
+// everything before it and not for it.
+TEST(AfterTheReport, SecondSignalCutsTheSummaryShort) {
+  TempDir dir;
+  const std::string beforeSummary = BeforeSummary(Fixture("N24.transcript"));
+  const std::string unread(kSmallPipe - beforeSummary.size() - 16, 'z');
+  PipeRun run(dir.Path(), kSmallPipe, 0, unread);
+  ASSERT_EQ(run.Capacity(), static_cast<std::size_t>(kSmallPipe));
+  run.Type("24\n");
+  const std::string report = Fixture("N24.velta.txt");
+  for (int i = 0; i < 500 && ReadFile(dir.File("velta.txt")) != report; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(ReadFile(dir.File("velta.txt")), report);
+  ASSERT_TRUE(run.WaitUntilBlocked()) << "the summary's write waits";
+  run.Signal(SIGTERM);
+  ASSERT_TRUE(run.WaitUntilBlocked()) << "the first signal waits for the output";
+  run.Signal(SIGTERM);
+  EXPECT_FALSE(run.WaitUntilBlocked(1000)) << "still waiting after the second signal";
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.TermSignal(), SIGTERM);
+  EXPECT_EQ(run.Output(), beforeSummary);
 }
 
 // velta.txt a FIFO whose reader takes a part and leaves: the write that fails

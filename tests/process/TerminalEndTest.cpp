@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -134,6 +135,7 @@ struct FatalCase {
   void (*prepare)(const std::string& dir);
   void (*body)();  // in the child instead of the built program
   const char* fatalLine;
+  const char* words;  // how the line in words begins
 };
 std::ostream& operator<<(std::ostream& out, const FatalCase& c) { return out << c.name; }
 
@@ -168,22 +170,30 @@ TEST_P(FatalOnTerminal, FatalLineThenTheTerminalGivenBack) {
   ASSERT_TRUE(child.WaitForExit()) << child.Output();
   EXPECT_EQ(child.ExitStatus(), 1);
   const std::string& out = child.Output();
-  EXPECT_NE(out.find(std::string(c.fatalLine) + "\r\r\n"), std::string::npos) << out;
-  // On a terminal the console's line is the whole report of the fault.
-  EXPECT_EQ(out.find("velta: fatal error"), std::string::npos) << out;
-  EXPECT_TRUE(out.ends_with("\x1b[0m"));
+  const std::size_t fatal = out.find(std::string(c.fatalLine) + "\r\r\n");
+  ASSERT_NE(fatal, std::string::npos) << out;
+  // Then the fault in words on standard error, one line of its own on the
+  // screen, and the attributes reset last.
+  const std::string after = out.substr(fatal + std::strlen(c.fatalLine) + 3);
+  EXPECT_TRUE(after.starts_with(c.words)) << after;
+  EXPECT_TRUE(after.ends_with("\r\n\x1b[0m")) << after;
+  EXPECT_EQ(after.find('\n'), after.size() - 5) << after;
   EXPECT_TRUE(SameMode(child.Mode(), child.StartMode()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FatalOnTerminal,
     ::testing::Values(
-        FatalCase{"InputEnds", "\x04", NoPreparation, nullptr, "? Fatal error  62 "},
-        FatalCase{"NoSolutionTable", "24\r", NoPreparation, SearchWithoutSlots, "\nFatal error  7 "},
-        FatalCase{"ReportIsADirectory", "24\r", ReportNameIsADirectory, nullptr, "\nFatal error  75 "},
+        FatalCase{"InputEnds", "\x04", NoPreparation, nullptr, "? Fatal error  62 ",
+                  "velta: fatal error 62: input ended before a number was read\r\n"},
+        FatalCase{"NoSolutionTable", "24\r", NoPreparation, SearchWithoutSlots, "\nFatal error  7 ",
+                  "velta: fatal error 7: out of memory\r\n"},
+        FatalCase{"ReportIsADirectory", "24\r", ReportNameIsADirectory, nullptr, "\nFatal error  75 ",
+                  "velta: fatal error 75: velta.txt cannot be written ("},
         FatalCase{"DirectoryRemoved", "24\r", NoPreparation, SearchInARemovedDirectory,
-                  "\nFatal error  76 "},
-        FatalCase{"DiskFull", "24\r", ReportGoesToAFullDevice, nullptr, "\nFatal error  61 "}),
+                  "\nFatal error  76 ", "velta: fatal error 76: velta.txt cannot be created ("},
+        FatalCase{"DiskFull", "24\r", ReportGoesToAFullDevice, nullptr, "\nFatal error  61 ",
+                  "velta: fatal error 61: disk full while velta.txt was written\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

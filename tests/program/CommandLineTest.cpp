@@ -71,7 +71,12 @@ TEST(CommandLine, UnknownArgumentIsNamedWithStatus2) {
       {{"foo"}, "foo"},
       {{"--versions"}, "--versions"},
       {{""}, ""},
-      {{"--"}, "--"},
+      // After a first "--" every argument is an operand, and there are none.
+      {{"--", "--help"}, "--help"},
+      {{"--", "--"}, "--"},
+      {{"--", "-x", "--version"}, "-x"},
+      // Elsewhere "--" is an argument like any other.
+      {{"--help", "--"}, "--"},
       {{"24"}, "24"},
       // Known arguments do not excuse an unknown one, before or after them.
       {{"--help", "foo"}, "foo"},
@@ -88,6 +93,21 @@ TEST(CommandLine, UnknownArgumentIsNamedWithStatus2) {
       EXPECT_EQ(run.exitStatus, 2);
       ExpectNothingElseDone(dir);
     }
+  }
+}
+
+// A lone "--" ends the options before there are any: the run is the one
+// without arguments.
+TEST(CommandLine, EndOfOptionsAloneChangesNothing) {
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    TempDir plainDir, endedDir;
+    const ProcessResult plain = RunWith(program, plainDir, {});
+    const ProcessResult ended = RunWith(program, endedDir, {"--"});
+    EXPECT_EQ(ended.exitStatus, 0);
+    EXPECT_EQ(ended.out, plain.out);
+    EXPECT_EQ(ended.err, "");
+    EXPECT_FALSE(ended.out.empty());
   }
 }
 

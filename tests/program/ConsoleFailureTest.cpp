@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -136,6 +138,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReaderGoneTest, ::testing::ValuesIn(kReaderGoneC
                          [](const ::testing::TestParamInfo<ReaderGoneCase>& info) {
                            return std::string(info.param.label);
                          });
+
+// Standard input that cannot be read is fault 62, as an input that ends, but
+// named as a read error with the host's reason; a line read before the
+// failure counts as ever.
+struct FailingInputCase {
+  const char* name;
+  int (*open)();
+  const char* transcript;
+  int error;
+};
+void PrintTo(const FailingInputCase& c, std::ostream* os) { *os << c.name; }
+
+const FailingInputCase kFailingInputCases[] = {
+    {"Directory", [] { return ::open("/", O_RDONLY); },
+     "Enter solutions to search for(24-8192)? Fatal error  62 \r\n", EISDIR},
+    {"FailingAfterALine", [] { return ReadEndFailingAfter("23\n"); },
+     "Enter solutions to search for(24-8192)? 23\r\n"
+     "Enter solutions to search for(24-8192)? Fatal error  62 \r\n",
+     ECONNRESET},
+};
+
+class FailingInput : public ::testing::TestWithParam<FailingInputCase> {};
+
+TEST_P(FailingInput, NamedAsAReadError) {
+  const FailingInputCase& c = GetParam();
+  TempDir dir;
+  const int input = c.open();
+  ASSERT_GE(input, 0);
+  const ChildResult run = RunChild([&] {
+    if (chdir(dir.Path().c_str()) != 0) _exit(126);
+    dup2(input, STDIN_FILENO);
+    close(input);
+    ExecProgram(VELTA_BINARY);
+  });
+  close(input);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, c.transcript);
+  EXPECT_EQ(run.err, "velta: fatal error 62: standard input cannot be read (" +
+                         std::string(std::strerror(c.error)) + ")\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("velta.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FailingInput, ::testing::ValuesIn(kFailingInputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velta::test

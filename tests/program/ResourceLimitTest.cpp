@@ -139,5 +139,95 @@ TEST_P(NoMemory, TextWithoutMemoryIsFatal7) {
 INSTANTIATE_TEST_SUITE_P(Lines, NoMemory, ::testing::ValuesIn(kNoMemoryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Under an address-space limit, at every limit at which a program starts at
+// all, its command line ends with its own status or the fatal line of fault
+// 7, never by a signal (an allocation that throws with nothing to catch it
+// aborts). A start that fails, exec's or the loader's, is status 127.
+struct LimitCase {
+  const char* name;
+  const char* binary;
+  const char* argument;  // nullptr: an unknown argument of 100,000 bytes
+  int status;
+};
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
+
+const LimitCase kLimitCases[] = {
+    {"VeltaHelp", VELTA_BINARY, "--help", 0},      {"VeltaVersion", VELTA_BINARY, "--version", 0},
+    {"VeltaUnknown", VELTA_BINARY, "-x", 2},       {"VeltaHugeUnknown", VELTA_BINARY, nullptr, 2},
+    {"ProbeHelp", VELTA_EVAL_BINARY, "--help", 0}, {"ProbeVersion", VELTA_EVAL_BINARY, "--version", 0},
+    {"ProbeUnknown", VELTA_EVAL_BINARY, "-x", 2},  {"ProbeHugeUnknown", VELTA_EVAL_BINARY, nullptr, 2},
+};
+
+constexpr rlim_t kLimitStep = 16 * 1024;
+
+ChildResult RunUnderLimit(const std::string& dir, rlim_t limit, const char* binary, const char* argument,
+                          const std::string& input) {
+  return RunChild(
+      [&] {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const rlimit space{limit, limit};
+        setrlimit(RLIMIT_AS, &space);
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        ExecProgram(binary, argument);
+      },
+      WithInput(input));
+}
+
+bool Started(const ChildResult& run) { return run.termSignal != 0 || run.exitStatus != 127; }
+
+class AddressSpaceLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(AddressSpaceLimit, CommandLineEndsByItsOwnStatus) {
+#ifdef VELTA_SANITIZED
+  GTEST_SKIP() << "a sanitized program reserves more address space than any limit here";
+#else
+  static constexpr const char* kEmulator[] = {VELTA_EMULATOR_ARGUMENTS nullptr};
+  if (kEmulator[0] != nullptr) GTEST_SKIP() << "under an emulator the address space is the emulator's";
+  const LimitCase& c = GetParam();
+  TempDir dir;
+  // The lowest limit at which a plain run starts, by halving the range.
+  const std::string plainInput = c.binary == std::string(VELTA_BINARY) ? "24\n" : "4+4\n";
+  rlim_t low = 256 * 1024, high = 256 * 1024 * 1024;
+  if (!Started(RunUnderLimit(dir.Path(), high, c.binary, nullptr, plainInput))) {
+    GTEST_SKIP() << "the program does not start under any limit tried";
+  }
+  while (high - low > kLimitStep) {
+    const rlim_t middle = low + (high - low) / 2;
+    (Started(RunUnderLimit(dir.Path(), middle, c.binary, nullptr, plainInput)) ? high : low) = middle;
+  }
+  // From just below that limit to well past it: a longer command line needs
+  // a little more to start, and the allocations that it tempts come after.
+  const std::string huge(100'000, 'x');
+  const std::string argument = c.argument != nullptr ? c.argument : huge;
+  const std::string name = c.binary == std::string(VELTA_BINARY) ? "velta" : "velta-eval";
+  const std::string refused =
+      name + ": unknown argument '" + argument + "' (try '" + name + " --help')\n";
+  int started = 0;
+  for (rlim_t limit = high - 8 * kLimitStep; limit <= high + 96 * kLimitStep; limit += kLimitStep) {
+    SCOPED_TRACE("limit " + std::to_string(limit / 1024) + " KiB");
+    const ChildResult run = RunUnderLimit(dir.Path(), limit, c.binary, argument.c_str(), "");
+    ASSERT_FALSE(run.timedOut);
+    if (!Started(run)) continue;
+    ++started;
+    ASSERT_EQ(run.termSignal, 0) << run.err.substr(0, 200);
+    if (run.exitStatus == 1 && run.out.find("Fatal error  7 ") != std::string::npos) continue;
+    ASSERT_EQ(run.exitStatus, c.status) << run.err.substr(0, 200);
+    if (c.status == 2) {
+      EXPECT_EQ(run.err, refused);
+      EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_EQ(run.out.rfind(c.argument == std::string("--help") ? "Usage: " : name + " 1.2a\n", 0),
+                0u);
+      EXPECT_EQ(run.err, "");
+    }
+  }
+  EXPECT_GT(started, 0);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, AddressSpaceLimit, ::testing::ValuesIn(kLimitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace velta::test

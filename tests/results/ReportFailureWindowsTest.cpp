@@ -45,15 +45,19 @@ TEST(ReportFileSeam, CreateFailsWithTheFaultOfItsError) {
   struct Case {
     std::string name;
     FaultCode fault;
+    std::string cause;  // the host's, in words
   };
   const Case cases[] = {
-      {dir.File("missing/velta.txt"), fault::kPathNotFound},
-      {dir.File("velta.txt"), fault::kPathFileAccessError},
-      {dir.File("held.txt"), fault::kPermissionDenied},
+      {dir.File("missing/velta.txt"), fault::kPathNotFound, "its directory does not exist"},
+      {dir.File("velta.txt"), fault::kPathFileAccessError, "access denied"},
+      {dir.File("held.txt"), fault::kPermissionDenied, "in use by another program"},
   };
   for (const Case& c : cases) {
     ReportFileHandle file = kNoReportFile;
-    EXPECT_EQ(CreateReportFile(c.name.c_str(), file), c.fault) << c.name;
+    bool regular = false;
+    const ReportFault f = OpenReportFile(c.name.c_str(), file, regular);
+    EXPECT_EQ(f.code, c.fault) << c.name;
+    EXPECT_EQ(f.cause != nullptr ? f.cause : "", c.cause) << c.name;
     EXPECT_EQ(file, kNoReportFile) << c.name;
   }
   CloseHandle(held);
@@ -64,12 +68,14 @@ TEST(ReportFileSeam, WritesBytesUntranslated) {
   const std::string name = dir.File("velta.txt");
   test::WriteFile(name, std::string(2000, 'x'));
   ReportFileHandle file = kNoReportFile;
-  ASSERT_EQ(CreateReportFile(name.c_str(), file), fault::kNone);
+  bool regular = false;
+  ASSERT_EQ(OpenReportFile(name.c_str(), file, regular).code, fault::kNone);
+  EXPECT_TRUE(regular);
   const std::string bytes =
       "4-\xfb"
       "4= 1 \r\n\n\x1a\r";
-  EXPECT_EQ(WriteReportFile(file, bytes.data(), bytes.size()), fault::kNone);
-  EXPECT_EQ(CloseReportFile(file), fault::kNone);
+  EXPECT_EQ(WriteReportFile(file, bytes.data(), bytes.size()).code, fault::kNone);
+  EXPECT_EQ(CloseReportFile(file).code, fault::kNone);
   EXPECT_EQ(ReadFile(name), bytes) << "an older, longer file is replaced";
 }
 

@@ -44,7 +44,7 @@ std::string NothingSolved(int n) {
 TEST_F(ReportWriterTest, NothingSolvedGivesOneNoneLinePerNumber) {
   SolutionTable table;
   ASSERT_EQ(table.CreateSolutionTable(24, nullptr), 0);
-  ASSERT_EQ(WriteReport(table), 0);
+  ASSERT_EQ(WriteReport(table).code, 0);
   const std::string report = Report();
   EXPECT_EQ(report.size(), 303u);
   EXPECT_EQ(report, NothingSolved(24));
@@ -57,7 +57,7 @@ TEST_F(ReportWriterTest, SolvedLinesHoldTheDisplayTextWithByte251Raw) {
   ASSERT_EQ(table.CreateSolutionTable(24, nullptr), 0);
   table.OfferSolution(6.0, 0, "\3734-!(4)-4/4");
   table.OfferSolution(24.0, 0, "4-\3734-\3734+4!");
-  ASSERT_EQ(WriteReport(table), 0);
+  ASSERT_EQ(WriteReport(table).code, 0);
 
   std::string expected = NothingSolved(24);
   expected.replace(expected.find(FreeLine(6)), FreeLine(6).size(), "\3734-!(4)-4/4= 6 \r\n");
@@ -69,7 +69,7 @@ TEST_F(ReportWriterTest, LongerOldFileIsReplacedWhole) {
   WriteFile(dir_.File("velta.txt"), std::string(5000, 'x'));
   SolutionTable table;
   ASSERT_EQ(table.CreateSolutionTable(24, nullptr), 0);
-  ASSERT_EQ(WriteReport(table), 0);
+  ASSERT_EQ(WriteReport(table).code, 0);
   EXPECT_EQ(Report(), NothingSolved(24));
 }
 
@@ -77,7 +77,7 @@ TEST_F(ReportWriterTest, LargestTableEndsWithTheLineFor8192) {
   SolutionTable table;
   ASSERT_EQ(table.CreateSolutionTable(8192, nullptr), 0);
   table.OfferSolution(8192.0, 0, "4/4^!(4)*\3734");
-  ASSERT_EQ(WriteReport(table), 0);
+  ASSERT_EQ(WriteReport(table).code, 0);
   const std::string report = Report();
   const std::string lastLine = "4/4^!(4)*\3734= 8192 \r\n";
   // Every byte of the file, spanning many 512-byte blocks.

@@ -4,6 +4,7 @@
 // reader that goes away, or the program's own code called in-process.
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,22 @@ inline ChildOptions WithInput(std::string input) {
   ChildOptions options;
   options.input = std::move(input);
   return options;
+}
+
+// A descriptor to read the bytes from, after which a read fails with
+// ECONNRESET, at once and without waiting: a stream socket whose peer went
+// away with bytes of its own left unread.
+inline int ReadEndFailingAfter(const std::string& bytes) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return -1;
+  const bool sent = write(ends[0], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                    write(ends[1], "x", 1) == 1;
+  close(ends[0]);
+  if (!sent) {
+    close(ends[1]);
+    return -1;
+  }
+  return ends[1];
 }
 
 // Runs body in a forked child whose fds 0, 1 and 2 are pipes; a body that

@@ -261,6 +261,28 @@ std::function<void()> PtyChild::ProgramAsJob() {
 
 void PtyChild::Signal(int signal) { kill(pid_, signal); }
 
+// Both through the child's side of the terminal, opened anew.
+void PtyChild::StopOutput() {
+  const int slave = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  if (slave < 0) return;
+  tcflow(slave, TCOOFF);
+  close(slave);
+}
+
+long PtyChild::Sleeps() const {
+  const std::string status = ReadStat("/proc/" + std::to_string(pid_) + "/status");
+  const std::size_t field = status.find("voluntary_ctxt_switches:");
+  return field == std::string::npos ? -1 : std::atol(status.c_str() + field + 24);
+}
+
+int PtyChild::UnreadKeys() const {
+  const int slave = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  int count = -1;
+  if (slave >= 0 && ioctl(slave, FIONREAD, &count) != 0) count = -1;
+  if (slave >= 0) close(slave);
+  return count;
+}
+
 void PtyChild::Resize(int columns) {
   winsize size{};
   size.ws_row = 25;

@@ -45,6 +45,14 @@ class PtyChild {
   bool Running();
 
   void Signal(int signal);
+  // The terminal takes no more of the child's output, as after Ctrl-S: its
+  // writes wait from now on, whatever the test reads.
+  void StopOutput();
+  // The keys typed that the child has not read yet.
+  int UnreadKeys() const;
+  // How many times the child has gone to sleep so far: once more after it
+  // woke for a key and waits again.
+  long Sleeps() const;
   // The terminal is now `columns` wide; its foreground gets SIGWINCH.
   void Resize(int columns);
   // Closes the master side: the terminal goes away under the child.

@@ -4,8 +4,7 @@
 
 #include <cstdlib>
 
-#include "runtime/console/Hold.h"
-#include "runtime/console/InputEvents.h"
+#include "runtime/Hold.h"
 
 namespace velta {
 
@@ -47,8 +46,6 @@ WindowsConsole theConsole;
 void UseConsoleCalls(ConsoleCalls& calls) {
   consoleCalls = &calls;
   theConsole = WindowsConsole{};
-  SetReadingLine(false);
-  ClearBreak();
   ResetHold();
 }
 

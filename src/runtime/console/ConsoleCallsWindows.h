@@ -26,8 +26,8 @@ class ConsoleCalls {
 };
 
 // The calls in use are the real console's until a test hands in its own; the
-// backend then starts afresh, knowing no console yet, with no line being read
-// and no hold in force.
+// backend then starts afresh, knowing no console yet, with no hold in force.
+// The line reader's events are the input's own (InputEvents).
 void UseConsoleCalls(ConsoleCalls& calls);
 ConsoleCalls& Calls();
 

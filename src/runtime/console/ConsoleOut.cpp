@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "runtime/console/Hold.h"
+#include "runtime/Hold.h"
 #include "runtime/console/StandardStreams.h"
 #include "runtime/console/Utf8.h"
 

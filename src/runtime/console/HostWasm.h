@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-// The WebAssembly backend's host, in TerminalWasm.js: the page's terminal
+// The WebAssembly backend's host, in HostWasm.js: the page's terminal
 // widget when the program runs on the page, node's own streams otherwise.
 extern "C" {
 // 1 when the program runs on the page's terminal.

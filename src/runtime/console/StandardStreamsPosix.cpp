@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/Hold.h"
 #include "runtime/console/StandardStreams.h"
 
 namespace velta {
@@ -26,6 +27,7 @@ bool StandardStreamWouldWait(int stream) {
 
 bool WriteStandardStream(int stream, const char* data, std::size_t size) {
   while (size > 0) {
+    PassWriteGate(stream);
     const ssize_t written = ::write(stream, data, size);
     if (written < 0) {
       if (errno == EINTR) continue;

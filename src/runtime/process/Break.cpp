@@ -1,8 +1,8 @@
 #include "runtime/process/Break.h"
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/ProgramInput.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/input/ProgramInput.h"
+#include "runtime/input/Terminal.h"
 #include "runtime/process/EndSignals.h"
 #include "runtime/process/ProgramEnd.h"
 

@@ -10,13 +10,15 @@ namespace velta {
 //
 // A terminating signal gives the terminal back, flushes everything the console
 // holds and ends the process by that same signal with its default action, so
-// whoever started the program sees the signal. Inside a HoldSection it is
-// recorded and acts as soon as the outermost section is left. A second one
-// while the first waits ends the program at once, so that a console or a
-// report file that takes no more bytes cannot keep it alive, unless the work
-// held is sure to finish (HoldEverySignal). SIGINT while a
-// line is read is a break for the reader instead, and the quit key ends the
-// program as SIGQUIT does.
+// whoever started the program sees the signal. SIGPIPE is one of them, sent
+// or raised by a write whose reader has gone. Inside a HoldSection it is
+// recorded and acts as soon as the outermost section is left. Any number of
+// them at once end the program as the first does: a later one cuts the end
+// short only where a write waits for a console or a report file that takes
+// no more bytes, so that such a device cannot keep the program alive, and
+// not even there when the work held is sure to finish (HoldEverySignal).
+// SIGINT while a line is read is a break for the reader instead, and the quit
+// key ends the program as SIGQUIT does.
 //
 // On Windows: the console's control events. Ctrl-C and Ctrl-Break while a line
 // is read are a break for the reader; otherwise they end the program with
@@ -31,6 +33,11 @@ void InstallEndSignalHandlers();
 // to a regular file, whose writes never wait on a reader): every later
 // terminating signal waits for the hold's end too, as the first does.
 void HoldEverySignal(bool on);
+
+// While on (the report is written), SIGPIPE is ignored, not merely held: a
+// FIFO's reader that has gone is then a write that fails with EPIPE, and a
+// SIGPIPE sent meanwhile is lost. Off gives its action back.
+void IgnorePipeSignal(bool on);
 
 // The terminal the program reads or writes has hung up: the end by SIGHUP
 // with its default action, or where SIGHUP is ignored with status 129. Nothing

@@ -22,6 +22,9 @@ void EndBySignal(int signal) {
 // No second signal can come to cut a report short.
 void HoldEverySignal(bool) {}
 
+// No write there raises a signal.
+void IgnorePipeSignal(bool) {}
+
 int PendingEndSignal() { return 0; }
 
 // A break there is always the key.

@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 
+#include "runtime/Hold.h"
 #include "runtime/console/ConsoleCallsWindows.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/Hold.h"
-#include "runtime/console/InputEvents.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/input/InputEvents.h"
+#include "runtime/input/Terminal.h"
 #include "runtime/process/EndSignals.h"
 #include "runtime/process/ProgramEnd.h"
 
@@ -79,6 +79,9 @@ void EndBySignal(int signal) {
 [[noreturn]] void EndByHangUp() { std::_Exit(kExitHangUp); }
 
 void HoldEverySignal(bool) {}  // every control event waits for the hold here
+
+// A write to a pipe whose reader has gone fails there, with no signal.
+void IgnorePipeSignal(bool) {}
 
 int PendingEndSignal() { return 0; }
 

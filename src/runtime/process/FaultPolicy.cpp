@@ -7,7 +7,7 @@
 
 #include "runtime/console/ConsoleOut.h"
 #include "runtime/console/StandardStreams.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/input/Terminal.h"
 #include "runtime/process/EndSignals.h"
 #include "runtime/process/ProgramEnd.h"
 
@@ -22,34 +22,43 @@ namespace {
 void NoMemory() { ProgramFaultHandler(fault::kOutOfMemory); }
 
 // A fatal fault in words: what failed, and for the report's file the cause,
-// the host's own where it was noted, else the usual one.
+// the host's own where it was noted, else the usual one. Standard input that
+// failed to be read did not end: with the host's cause it is named as the
+// read that failed.
 struct FaultWords {
   FaultCode code;
   const char* what;
   const char* usualCause;  // nullptr: the words need none
+  const char* whatWithHostCause = nullptr;  // nullptr: `what`, whatever the host says
 };
 constexpr FaultWords kFaultWords[] = {
     {fault::kOutOfMemory, "out of memory", nullptr},
     {fault::kOutOfStringSpace, "out of string space", nullptr},
     {fault::kDiskFull, "disk full while velta.txt was written", nullptr},
-    {fault::kInputPastEnd, "input ended before a number was read", nullptr},
+    {fault::kInputPastEnd, "input ended before a number was read", nullptr,
+     "standard input cannot be read"},
     {fault::kTooManyFiles, "velta.txt cannot be created", "too many files open"},
     {fault::kPermissionDenied, "velta.txt cannot be written", "in use by another program"},
     {fault::kPathFileAccessError, "velta.txt cannot be written", "access denied"},
     {fault::kPathNotFound, "velta.txt cannot be created", "its directory does not exist"},
 };
 
-const char* faultCause = nullptr;
-FaultCode fatalFault = fault::kNone;  // the fault whose fatal line is being written
+// The fault whose fatal line is being written, and its host's cause.
+FaultCode fatalFault = fault::kNone;
+const char* fatalCause = nullptr;
 
 // No allocation here: the fault may be the memory's.
-void WriteFaultInWords(FaultCode code) {
+void WriteFaultInWords(FaultCode code, const char* hostCause) {
   const char* what = FaultName(code);
   const char* cause = nullptr;
   for (const FaultWords& words : kFaultWords) {
     if (words.code != code) continue;
     what = words.what;
-    cause = words.usualCause != nullptr && faultCause != nullptr ? faultCause : words.usualCause;
+    cause = words.usualCause != nullptr && hostCause != nullptr ? hostCause : words.usualCause;
+    if (words.whatWithHostCause != nullptr && hostCause != nullptr) {
+      what = words.whatWithHostCause;
+      cause = hostCause;
+    }
   }
   char line[160];
   const int length =
@@ -71,9 +80,10 @@ void InstallProgramFaultHandler(ConsoleOut* console) {
   std::set_new_handler(NoMemory);
 }
 
-void ProgramFaultHandler(FaultCode code) {
+void ProgramFaultHandler(FaultCode code, const char* cause) {
   if (IsSkippedFault(code)) return;
   fatalFault = code;
+  fatalCause = cause;
   ConsoleOut* console = ProgramConsole();
   if (console != nullptr) {
     console->WriteText("Fatal error ");
@@ -81,12 +91,11 @@ void ProgramFaultHandler(FaultCode code) {
     console->WriteLineEnd();
     console->Flush();  // before the words: both streams may be one file
   }
-  // On a terminal the console's line is seen where it stands.
-  if (console == nullptr || !console->IsTerminal()) WriteFaultInWords(code);
+  // On a terminal too, where the person at the screen needs the cause most:
+  // the words follow the console's line, before the end resets the colours.
+  WriteFaultInWords(code, cause);
   EndProgram(kExitFatal);
 }
-
-void NoteFaultCause(const char* cause) { faultCause = cause; }
 
 void ConsoleDeviceFault() {
   const int error = errno;  // of the failed write
@@ -97,10 +106,10 @@ void ConsoleDeviceFault() {
   // of that was ignored (nohup).
   ConsoleOut* console = ProgramConsole();
   if (error == EIO && console != nullptr && console->IsTerminal()) EndByHangUp();
-  if (fatalFault != fault::kNone) WriteFaultInWords(fatalFault);
+  if (fatalFault != fault::kNone) WriteFaultInWords(fatalFault, fatalCause);
   static constexpr char kLine[] = "Fatal error  57 \r\n";
   WriteStandardStream(kStandardError, kLine, sizeof kLine - 1);
-  RestoreTerminal();
+  ReleaseTerminal();
   std::_Exit(kExitFatal);
 }
 

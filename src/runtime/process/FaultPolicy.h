@@ -15,15 +15,14 @@ void InstallProgramFaultHandler(ConsoleOut* console);
 
 // Codes 6, 11 and 5 abandon only the faulting statement: the call returns and
 // the caller goes on with its next statement. Every other code writes
-// "Fatal error <code>" and ends the program with status 1. When the console
-// is not a terminal, standard error then gets the fault in words, one line:
-// "velta: fatal error <code>: <reason>".
-void ProgramFaultHandler(FaultCode code);
-
-// Why the next fatal fault happens, where its code alone does not say it: the
-// host's error on velta.txt ("permission denied"). A static text; nullptr
-// forgets it.
-void NoteFaultCause(const char* cause);
+// "Fatal error <code>" and ends the program with status 1. Standard error
+// then gets the fault in words, one line: "velta: fatal error <code>:
+// <reason>", on a terminal before the end's attribute reset. `cause`, where
+// the code alone does not say it, is the host's error in a few words
+// ("permission denied" for velta.txt), a static text; without it the usual
+// cause stands. With a cause, 62 is a read of standard input that failed
+// rather than its end.
+void ProgramFaultHandler(FaultCode code, const char* cause = nullptr);
 
 // A write to the console failed: fault 57, reported on standard error, since
 // the console takes nothing more. When it failed while the fatal line of a

@@ -1,32 +1,41 @@
 #include "runtime/process/ProgramEnd.h"
 
+#include <csignal>
 #include <cstdlib>
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/input/Terminal.h"
 
 namespace velta {
 
 namespace {
 ConsoleOut* programConsole = nullptr;
-bool ending = false;
+volatile std::sig_atomic_t ending = 0;  // read by the stop's handler
 }  // namespace
 
 void SetProgramConsole(ConsoleOut* console) { programConsole = console; }
 ConsoleOut* ProgramConsole() { return programConsole; }
 
 void GiveTerminalBack(bool lineEnd) {
-  RestoreTerminal();
+  ending = 1;
+  ReleaseTerminal();
   if (programConsole != nullptr) programConsole->FinishOnSignal(lineEnd);
 }
 
-void EndProgram(int status) {
-  if (!ending && programConsole != nullptr) {
-    ending = true;
-    programConsole->Finish();
-  }
+void LendTerminal() {
   RestoreTerminal();
+  if (programConsole != nullptr) programConsole->FinishOnSignal();
+}
+
+void EndProgram(int status) {
+  if (ending == 0) {
+    ending = 1;
+    if (programConsole != nullptr) programConsole->Finish();
+  }
+  ReleaseTerminal();
   std::_Exit(status);
 }
+
+bool EndBegun() { return ending != 0; }
 
 }  // namespace velta

@@ -16,13 +16,20 @@ void SetProgramConsole(ConsoleOut* console);
 ConsoleOut* ProgramConsole();
 
 // What the program leaves to whoever has the terminal next, at an end by a
-// signal or at a stop: the input mode, everything the console holds written
-// out, the attributes reset. Safe in a signal handler while no HoldSection is
-// in force. With `lineEnd` the cursor goes to a new line first, on a
-// terminal: for an end while the prompt's line is open.
+// signal: the input mode for good, everything the console holds written out,
+// the attributes reset. Safe in a signal handler while no HoldSection is in
+// force. With `lineEnd` the cursor goes to a new line first, on a terminal:
+// for an end while the prompt's line is open.
 void GiveTerminalBack(bool lineEnd = false);
+// The same at a stop, after which the program takes the terminal again.
+void LendTerminal();
 
 // Flushes and resets the console, restores the terminal and ends the process.
 [[noreturn]] void EndProgram(int status);
+
+// True once the program has begun to end, by a signal or by EndProgram: a
+// stop that comes then gives nothing back and takes nothing again, since
+// the terminal has been given back for good. Safe in a signal handler.
+bool EndBegun();
 
 }  // namespace velta

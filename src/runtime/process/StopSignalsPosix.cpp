@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <csignal>
 
+#include "runtime/Hold.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/Hold.h"
-#include "runtime/console/InputEvents.h"
-#include "runtime/console/ProgramInput.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/input/InputEvents.h"
+#include "runtime/input/ProgramInput.h"
+#include "runtime/input/Terminal.h"
 #include "runtime/process/ProgramEnd.h"
 #include "runtime/process/StopSignals.h"
 
@@ -18,10 +18,8 @@ namespace {
 // A SIGTSTP that waits for the hold; shared with the signal handlers.
 volatile std::sig_atomic_t stopPending = 0;
 
-// Safe in a signal handler, where no HoldSection is in force.
-void StopBySignal() {
-  stopPending = 0;
-  GiveTerminalBack();
+// The stop itself, by SIGTSTP's default action. Safe in a signal handler.
+void StopByDefault() {
   struct sigaction byDefault {};
   struct sigaction handled {};
   byDefault.sa_handler = SIG_DFL;
@@ -37,6 +35,22 @@ void StopBySignal() {
   ::sigprocmask(SIG_UNBLOCK, &only, &mask);
   ::sigprocmask(SIG_SETMASK, &mask, nullptr);
   ::sigaction(SIGTSTP, &handled, nullptr);
+}
+
+// Safe in a signal handler, where no HoldSection is in force. Once the end
+// has begun the terminal is given back for good: the stop only stops, and
+// the continue takes nothing again.
+void StopBySignal() {
+  stopPending = 0;
+  if (EndBegun()) {
+    StopByDefault();
+    return;
+  }
+  // An end that comes meanwhile waits until the terminal is taken again, so
+  // that nothing the console holds is written out twice.
+  const HoldSection stopping;
+  LendTerminal();
+  StopByDefault();
   ResumeTerminal();
   if (ConsoleOut* console = ProgramConsole()) console->ResumeOnSignal();
 }

@@ -37,4 +37,12 @@ bool TryTakeHoldForEnd();
 // No section and no end: for a console backend that starts afresh.
 void ResetHold();
 
+// Before each write to a descriptor that may have to wait for its device (a
+// console stream, a FIFO as velta.txt): the gate that the end by a signal
+// sets. While an end waits it returns once the device takes bytes, or ends
+// the program there; otherwise, and with no gate set, it returns at once.
+using WriteGate = void (*)(int fd);
+void SetWriteGate(WriteGate gate);
+void PassWriteGate(int fd);
+
 }  // namespace velta

@@ -9,7 +9,8 @@ class ConsoleOut;
 
 constexpr std::size_t kMaxLineLength = 255;
 
-enum class LineStatus { Complete, EndOfInput, Break };
+// ReadFailed: the input did not end, its read failed (ReadError says why).
+enum class LineStatus { Complete, EndOfInput, ReadFailed, Break };
 
 // Where ReadNumberLine takes its line from. A reader echoes what it reads and
 // ends the line on the console, as Enter does.
@@ -17,6 +18,11 @@ class ConsoleIn {
  public:
   virtual ~ConsoleIn() = default;
   virtual LineStatus ReadLine(ConsoleOut& console, std::string& line) = 0;
+  // After ReadFailed: the host's error (errno) of the read.
+  int ReadError() const { return readError_; }
+
+ protected:
+  int readError_ = 0;
 };
 
 // Called before every read of the descriptor: waits until it can be read and
@@ -26,6 +32,8 @@ using InputWait = bool (*)(int fd);
 
 // A line from a descriptor that is not a raw terminal: up to LF, a CR before the
 // LF dropped, at most 255 bytes kept; the line is echoed as if it were typed.
+// A read that fails ends the input as its end does, a line begun counting as
+// complete; only where no line is left is it told apart, as ReadFailed.
 class StreamLineReader : public ConsoleIn {
  public:
   explicit StreamLineReader(int fd) : fd_(fd) {}

@@ -7,7 +7,7 @@
 
 #include "TestSupport.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/LineInput.h"
+#include "runtime/input/LineInput.h"
 
 namespace velta {
 namespace {

@@ -1,15 +1,16 @@
-#include "runtime/console/ProgramInput.h"
+#include "runtime/input/ProgramInput.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/InputEvents.h"
-#include "runtime/console/KeyDecoder.h"
-#include "runtime/console/LineEditor.h"
-#include "runtime/console/LineInput.h"
 #include "runtime/console/StandardStreams.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/input/InputEvents.h"
+#include "runtime/input/KeyDecoder.h"
+#include "runtime/input/LineEditor.h"
+#include "runtime/input/LineInput.h"
+#include "runtime/input/Terminal.h"
 
 namespace velta {
 
@@ -43,11 +44,23 @@ class KeyboardLineReader final : public ConsoleIn {
     LineStatus status = LineStatus::EndOfInput;
     for (bool done = false; !done;) {
       unsigned char byte = 0;
-      const TerminalInput input =
-          NextTerminalByte(editor_.KeyGapOpen() ? kKeyGapMs : -1, editor_.Line().empty(), byte);
+      TerminalInput input = TerminalInput::Byte;
+      if (typedAhead_ >= 0) {
+        byte = static_cast<unsigned char>(typedAhead_);
+        typedAhead_ = -1;
+      } else {
+        input = NextTerminalByte(editor_.KeyGapOpen() ? kKeyGapMs : -1, editor_.Line().empty(), byte);
+      }
       if (input == TerminalInput::Gone) {
         EndIfHungUp();
         break;  // the terminal is gone
+      }
+      if (input == TerminalInput::Failed) {
+        const int error = errno;
+        EndIfHungUp();
+        readError_ = error != 0 ? error : EIO;
+        status = LineStatus::ReadFailed;
+        break;
       }
       if (input == TerminalInput::KeyWithoutBytes) continue;
       if (input == TerminalInput::Interrupted && !BreakRequested()) {
@@ -80,6 +93,7 @@ class KeyboardLineReader final : public ConsoleIn {
       }
       console.Flush();
     }
+    if (status == LineStatus::Complete) status = TakeRestOfEnter(console);
     LeaveRawMode();
     if (status == LineStatus::Complete) {
       line.assign(editor_.Line());
@@ -107,7 +121,35 @@ class KeyboardLineReader final : public ConsoleIn {
     }
   }
 
+  // An Enter typed as CR may bring an LF with it (a paste, a terminal that
+  // sends both). It is taken within the key gap, the line accepted or not,
+  // so that nothing of the Enter is left for whoever reads the terminal
+  // next. A key other than LF that comes in the gap begins the next line.
+  LineStatus TakeRestOfEnter(ConsoleOut& console) {
+    while (editor_.KeyGapOpen()) {
+      unsigned char byte = 0;
+      const TerminalInput input = NextTerminalByte(kKeyGapMs, true, byte);
+      if (input == TerminalInput::Interrupted) {
+        // A break from elsewhere before the line was handed on still counts.
+        if (BreakRequested()) return LineStatus::Break;
+        if (TakeContinued()) editor_.Reshow(console, TerminalWidth());
+        console.Flush();
+        continue;
+      }
+      if (input == TerminalInput::Byte && byte != '\n') {
+        typedAhead_ = byte;
+        editor_.Timeout(console);  // the CR's claim on an LF ends here
+      } else if (input == TerminalInput::Byte) {
+        editor_.Feed(console, byte);
+      } else {
+        editor_.Timeout(console);
+      }
+    }
+    return LineStatus::Complete;
+  }
+
   LineEditor editor_;
+  int typedAhead_ = -1;  // a byte read in the gap after an Enter, for the next line
 };
 
 // Lines from a pipe, a file or a terminal in its own line mode; a break while
@@ -127,7 +169,8 @@ class StreamInput final : public ConsoleIn {
     if (status != LineStatus::Break && BreakRequested()) return LineStatus::Break;
     // A terminal in its own line mode ends its input with Ctrl-D, or by
     // hanging up.
-    if (status == LineStatus::EndOfInput) EndIfHungUp();
+    if (status == LineStatus::EndOfInput || status == LineStatus::ReadFailed) EndIfHungUp();
+    readError_ = stream_.ReadError();
     return status;
   }
 
@@ -166,8 +209,9 @@ void WaitForKey(ConsoleOut& console) {
     unsigned char byte = 0;
     TakeContinued();
     const TerminalInput input = NextTerminalByte(decoder.Pending() ? kKeyGapMs : -1, true, byte);
-    if (input == TerminalInput::Gone) EndIfHungUp();
-    if (input == TerminalInput::Gone || input == TerminalInput::KeyWithoutBytes) break;
+    const bool ended = input == TerminalInput::Gone || input == TerminalInput::Failed;
+    if (ended) EndIfHungUp();
+    if (ended || input == TerminalInput::KeyWithoutBytes) break;
     if (input == TerminalInput::Interrupted) continue;
     if ((input == TerminalInput::Byte ? decoder.Feed(byte) : decoder.Timeout()).count > 0) break;
   }

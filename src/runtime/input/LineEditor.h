@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/console/KeyDecoder.h"
-#include "runtime/console/LineInput.h"
+#include "runtime/input/KeyDecoder.h"
+#include "runtime/input/LineInput.h"
 
 namespace velta {
 

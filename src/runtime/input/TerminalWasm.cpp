@@ -1,6 +1,6 @@
 #include "runtime/console/ConsoleOut.h"
 #include "runtime/console/HostWasm.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/input/Terminal.h"
 
 // The terminal seam on the page's widget. Under node there is no terminal to
 // read keys from: the lines come from standard input, a terminal in its own
@@ -55,5 +55,6 @@ void ResetBreakWake() {}
 // The widget keeps no mode of its own to give back.
 void RestoreTerminal() {}
 void ResumeTerminal() {}
+void ReleaseTerminal() {}
 
 }  // namespace velta

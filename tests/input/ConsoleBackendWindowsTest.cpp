@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/Hold.h"
 #include "runtime/console/ConsoleCallsWindows.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/Hold.h"
-#include "runtime/console/InputEvents.h"
-#include "runtime/console/LineInput.h"
-#include "runtime/console/ProgramInput.h"
 #include "runtime/console/StandardStreams.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/input/InputEvents.h"
+#include "runtime/input/LineInput.h"
+#include "runtime/input/ProgramInput.h"
+#include "runtime/input/Terminal.h"
 #include "runtime/process/EndSignalsWindows.h"
 #include "runtime/process/ProgramEnd.h"
 
@@ -124,15 +124,23 @@ INPUT_RECORD Special(WORD kind) {
   return record;
 }
 
+// The backend on `calls`, afresh: no console known, no line being read, no
+// break pending and no hold in force.
+void UseStandIn(ConsoleCalls& calls) {
+  UseConsoleCalls(calls);
+  SetReadingLine(false);
+  ClearBreak();
+}
+
 class ConsoleBackend : public ::testing::Test {
  protected:
-  void SetUp() override { UseConsoleCalls(stand); }
+  void SetUp() override { UseStandIn(stand); }
   // The backend is left on a console that is not there, never on a stand-in
   // that is gone.
   void TearDown() override {
     static StandInConsole none;
     none.inputIsConsole = none.outputIsConsole = false;
-    UseConsoleCalls(none);
+    UseStandIn(none);
     SetProgramConsole(nullptr);
   }
 
@@ -153,7 +161,7 @@ TEST_F(ConsoleBackend, OutputStyleFromTheConsoleAndItsModeBackAtTheEnd) {
       {"pipe or file", false, true, ConsoleStyle::Stream, false},
   };
   for (const Case& c : cases) {
-    UseConsoleCalls(stand);
+    UseStandIn(stand);
     stand.outputIsConsole = c.isConsole;
     stand.takesVirtualTerminal = c.takesVirtualTerminal;
     stand.outputMode = kPlainOutput;
@@ -199,7 +207,7 @@ TEST_F(ConsoleBackend, KeyEventsMakeTheLineInRawModeAndTheModeComesBack) {
        ""},
   };
   for (const Case& c : cases) {
-    UseConsoleCalls(stand);
+    UseStandIn(stand);
     stand.inputMode = kCookedInput;
     stand.inputModesWhileWaiting.clear();
     stand.records.assign(c.keys.begin(), c.keys.end());
@@ -239,7 +247,7 @@ TEST_F(ConsoleBackend, KeyWaitEndsAtTheFirstKeyPressed) {
       {"after Ctrl-Break from the control handler", true, {Typed('x'), Typed('y')}},
   };
   for (const Case& c : cases) {
-    UseConsoleCalls(stand);
+    UseStandIn(stand);
     stand.inputMode = kCookedInput;
     stand.shown.clear();
     stand.records.assign(c.keys.begin(), c.keys.end());
@@ -271,7 +279,7 @@ TEST_F(ConsoleBackend, ControlEventsEndTheProgramWithTheConsoleGivenBack) {
       {"Ctrl-Break during the search", CTRL_BREAK_EVENT, kExitBreak},
   };
   for (const Case& c : cases) {
-    UseConsoleCalls(stand);
+    UseStandIn(stand);
     stand.outputMode = kPlainOutput;
     stand.shown.clear();
     FdSink sink(kStandardOutput);
@@ -286,7 +294,7 @@ TEST_F(ConsoleBackend, ControlEventsEndTheProgramWithTheConsoleGivenBack) {
       EXPECT_EQ(ended.status, c.status) << c.name;
     }
     // The process has gone: the backend starts afresh before the console goes.
-    UseConsoleCalls(stand);
+    UseStandIn(stand);
     EXPECT_EQ(stand.shown, L" 24 = 4*4+4+4\x1b[0m") << c.name;
     EXPECT_NE(stand.outputModeAtLastWrite & kVirtualTerminal, 0u)
         << c.name << ": the sequences written before the mode went back";
@@ -307,7 +315,7 @@ TEST_F(ConsoleBackend, WindowClosedWhileAKeyIsAwaited) {
   } catch (const ProcessEnded& ended) {
     EXPECT_EQ(ended.status, 129);
   }
-  UseConsoleCalls(stand);  // the process has gone
+  UseStandIn(stand);  // the process has gone
   EXPECT_EQ(stand.inputMode, kCookedInput);
   EXPECT_EQ(stand.outputMode, kPlainOutput);
 }

@@ -6,12 +6,15 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "PtyChild.h"
 #include "TestSupport.h"
 
 namespace velta::test {
 namespace {
+
+using namespace std::string_view_literals;
 
 constexpr char kPrompt[] = "Enter solutions to search for(24-8192)? ";
 constexpr int kUsual = -1;  // the setting as the terminal has it
@@ -20,7 +23,7 @@ struct SettingCase {
   const char* name;
   int setting;  // an index into c_cc
   int byte;  // its new byte, _POSIX_VDISABLE for none, or kUsual
-  const char* keys;
+  std::string_view keys;
   int status;
   const char* shown;  // in the output
 };
@@ -57,6 +60,8 @@ TEST_P(TerminalSettings, KeysFollowTheSettings) {
   EXPECT_NE(child.Output().find(c.shown), std::string::npos) << child.Output();
   EXPECT_EQ(Count(child.Output(), kPrompt), 1u) << child.Output();
   EXPECT_EQ(child.Output().find("[stopped]"), std::string::npos) << child.Output();
+  // Every key typed was the program's: nothing is left for the shell.
+  EXPECT_NE(child.Output().find("\r\n[left 0]\r\n"), std::string::npos) << child.Output();
 }
 
 constexpr int kNone = _POSIX_VDISABLE;
@@ -72,6 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingCase{"InterruptDisabled", VINTR, kNone,
                                   "2\x03"
                                   "4\r",
+                                  0, kFound},
+                      // A disabled key has no byte at all, not the byte that
+                      // stands for "disabled": Ctrl-@ types that.
+                      SettingCase{"InterruptDisabledCtrlAtIsNoBreak", VINTR, kNone,
+                                  "2\0"
+                                  "4\r"sv,
                                   0, kFound},
                       SettingCase{"SuspendDisabled", VSUSP, kNone,
                                   "2\x1a"
@@ -91,8 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   "99\x18"
                                   "24\r",
                                   0, kFound},
+                      // A pasted CR LF is one Enter, after a refused line and
+                      // after the accepted one.
                       SettingCase{"PastedCarriageReturnLineFeedIsOneEnter", VINTR, kUsual,
-                                  "abc\r\n24\r\n", 0, "Redo from start"}),
+                                  "abc\r\n24\r\n", 0, "Redo from start"},
+                      SettingCase{"PastedAnswerLeavesNoLineFeed", VINTR, kUsual, "24\r\n", 0, kFound},
+                      // The key that comes in the gap after a CR begins the next line.
+                      SettingCase{"PastedLinesEndedByCarriageReturnAlone", VINTR, kUsual, "abc\r24\r", 0,
+                                  kFound}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "runtime/console/Hold.h"
+#include "runtime/Hold.h"
 
 #include <atomic>
 
@@ -18,6 +18,8 @@ std::atomic<HoldHook> parkedHook{nullptr};
 constexpr int kMaxHooks = 4;
 HoldHook releaseHooks[kMaxHooks] = {};
 int hookCount = 0;
+
+std::atomic<WriteGate> writeGate{nullptr};
 
 }  // namespace
 
@@ -71,6 +73,12 @@ void ResetHold() {
 bool TryTakeHoldForEnd() {
   long expected = kEndWanted;
   return claim.compare_exchange_strong(expected, kEnding);
+}
+
+void SetWriteGate(WriteGate gate) { writeGate.store(gate); }
+
+void PassWriteGate(int fd) {
+  if (const WriteGate gate = writeGate.load()) gate(fd);
 }
 
 }  // namespace velta

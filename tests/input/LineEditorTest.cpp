@@ -11,8 +11,8 @@
 
 #include "ScreenModel.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/LineEditor.h"
-#include "runtime/console/LineInput.h"
+#include "runtime/input/LineEditor.h"
+#include "runtime/input/LineInput.h"
 
 namespace velta::test {
 namespace {
@@ -204,11 +204,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlRightMovesToTheWordsEnd", "12  34 5<C-a><Esc>[1;5C<Esc>[1;5C0", "12  340 5", 7,
                 EditAction::None, 0},
         KeyCase{"CtrlRightStopsAtTheEnd", "12<C-a><Esc>[1;5C<Esc>[1;5C3", "123", 3, EditAction::None, 0},
+        // Last, with no key after it to put the screen right.
+        KeyCase{"CtrlRightMovesTheScreenCursor", "12 34<C-a><Esc>[1;5C", "12 34", 2, EditAction::None,
+                0},
         KeyCase{"CtrlArrowsOtherForms", "12 34<Esc>[5D<Esc>Od0<Esc>Oc<Esc>[;5C5", "012 345", 7,
                 EditAction::None, 0},
         KeyCase{"AltBAndAltF", "12 34<Esc>b<Esc>B<Esc>f0<Esc>F5", "120 345", 7, EditAction::None, 0},
         KeyCase{"AltBackspaceDeletesTheWordBefore", "12 34 <Esc><BS>5<Esc><C-h>", "12 ", 3,
                 EditAction::None, 0},
+        KeyCase{"AltBackspaceAsTheLastKey", "12 34<Esc><BS>", "12 ", 3, EditAction::None, 0},
         KeyCase{"AltDDeletesTheWordAfter", "12 34 56<C-a><Esc>f<Esc>d", "12 56", 2, EditAction::None, 0},
         KeyCase{"AltDInsideAWordAndAtTheEnd", "123 4<C-a><C-f><Esc>D<C-e><Esc>d", "1 4", 3,
                 EditAction::None, 0},

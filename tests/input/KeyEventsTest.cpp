@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/KeyEvents.h"
-#include "runtime/console/LineEditor.h"
-#include "runtime/console/LineInput.h"
+#include "runtime/input/KeyEvents.h"
+#include "runtime/input/LineEditor.h"
+#include "runtime/input/LineInput.h"
 
 namespace velta {
 namespace {

@@ -1,10 +1,10 @@
-#include "runtime/console/LineEditor.h"
+#include "runtime/input/LineEditor.h"
 
 #include <cstdio>
 #include <string>
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/LineInput.h"
+#include "runtime/input/LineInput.h"
 
 namespace velta {
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/console/LineEditor.h"
+#include "runtime/input/LineEditor.h"
 
 namespace velta {
 

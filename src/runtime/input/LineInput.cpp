@@ -1,4 +1,4 @@
-#include "runtime/console/LineInput.h"
+#include "runtime/input/LineInput.h"
 
 #include <cerrno>
 #include <cmath>
@@ -24,6 +24,7 @@ LineStatus StreamLineReader::ReadLine(ConsoleOut& console, std::string& line) {
       }
       const std::ptrdiff_t got = ReadStandardStream(fd_, buffer_, sizeof buffer_);
       if (got < 0 && errno == EINTR) continue;
+      if (got < 0) readError_ = errno != 0 ? errno : EIO;
       if (got <= 0) {
         ended_ = true;
         break;
@@ -43,7 +44,7 @@ LineStatus StreamLineReader::ReadLine(ConsoleOut& console, std::string& line) {
     // One byte past the limit is held to tell a CR before the LF from content.
     if (line.size() <= kMaxLineLength) line.push_back(c);
   }
-  if (!anyByte) return LineStatus::EndOfInput;
+  if (!anyByte) return readError_ != 0 ? LineStatus::ReadFailed : LineStatus::EndOfInput;
   if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
   console.WriteRaw(line);
   console.WriteLineEnd();

@@ -1,4 +1,4 @@
-#include "runtime/console/KeyEvents.h"
+#include "runtime/input/KeyEvents.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "runtime/console/KeyDecoder.h"
+#include "runtime/input/KeyDecoder.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "runtime/console/InputEvents.h"
+#include "runtime/input/InputEvents.h"
 
 #include <atomic>
 

@@ -3,7 +3,7 @@
 // is in force.
 #include <gtest/gtest.h>
 
-#include "runtime/console/Hold.h"
+#include "runtime/Hold.h"
 
 namespace velta {
 namespace {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -220,17 +221,20 @@ std::ostream& operator<<(std::ostream& out, const LineModeCase& c) { return out 
 class LineMode : public ::testing::TestWithParam<LineModeCase> {};
 
 // Standard input a terminal in its own line mode, standard output a file.
+std::function<void()> ProgramWritingTo(const std::string& outPath, bool hangUpIgnored = false) {
+  return [outPath, hangUpIgnored] {
+    if (hangUpIgnored) signal(SIGHUP, SIG_IGN);
+    const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+    ExecProgram(VELTA_BINARY);
+  };
+}
+
 TEST_P(LineMode, OutputRecordsTheLineOrTheBreak) {
   TempDir dir;
   const std::string outPath = dir.File("out");
-  PtyChild child(
-      [outPath] {
-        const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, STDOUT_FILENO);
-        close(fd);
-        ExecProgram(VELTA_BINARY);
-      },
-      kTerm, dir.Path());
+  PtyChild child(ProgramWritingTo(outPath), kTerm, dir.Path());
   ASSERT_TRUE(WaitForFile(outPath, kPromptEnd));
   EXPECT_FALSE(IsRaw(child.Mode()));
   child.Type(GetParam().keys);
@@ -253,6 +257,21 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Enter solutions to search for(24-8192)? Fatal error  62 \r\n",
                                    false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal in its own line mode that hangs up while SIGHUP is ignored (as
+// under nohup): only the failing read tells, and it is a hang-up, not the end
+// of the input.
+TEST(LineModeTerminal, HangUpEndsAsAHangUp) {
+  TempDir dir;
+  const std::string outPath = dir.File("out");
+  PtyChild child(ProgramWritingTo(outPath, true), kTerm, dir.Path());
+  ASSERT_TRUE(WaitForFile(outPath, kPromptEnd));
+  child.CloseTerminal();
+  ASSERT_TRUE(child.WaitForExit());
+  EXPECT_EQ(child.ExitStatus(), 128 + SIGHUP);
+  EXPECT_EQ(child.TermSignal(), 0);
+  EXPECT_EQ(ReadFile(outPath), "Enter solutions to search for(24-8192)? ");
+}
 
 }  // namespace
 }  // namespace velta::test

@@ -10,8 +10,8 @@
 #include <ctime>
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/InputEvents.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/input/InputEvents.h"
+#include "runtime/input/Terminal.h"
 
 namespace velta {
 
@@ -105,11 +105,12 @@ TerminalInput NextTerminalByte(int timeoutMs, bool, unsigned char& byte) {
   pollfd ready{terminal.inputFd, POLLIN, 0};
   const timespec gap{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
   const int n = ::ppoll(&ready, 1, timeoutMs < 0 ? nullptr : &gap, &held.Open());
-  if (n < 0) return errno == EINTR ? TerminalInput::Interrupted : TerminalInput::Gone;
+  if (n < 0) return errno == EINTR ? TerminalInput::Interrupted : TerminalInput::Failed;
   if (n == 0) return TerminalInput::Timeout;
   const ssize_t got = ::read(terminal.inputFd, &byte, 1);
   if (got == 1) return TerminalInput::Byte;
-  return got < 0 && errno == EINTR ? TerminalInput::Interrupted : TerminalInput::Gone;
+  if (got == 0) return TerminalInput::Gone;
+  return errno == EINTR ? TerminalInput::Interrupted : TerminalInput::Failed;
 }
 
 // The hang-up shows as poll's POLLHUP, or as tcgetattr failing with EIO.
@@ -173,6 +174,13 @@ void RestoreTerminal() {
 
 void ResumeTerminal() {
   if (terminal.rawWanted != 0) ApplyRawMode();
+}
+
+// No longer wanted before the mode is given back: a continue that comes
+// during the restore then leaves it given.
+void ReleaseTerminal() {
+  terminal.rawWanted = 0;
+  RestoreTerminal();
 }
 
 }  // namespace velta

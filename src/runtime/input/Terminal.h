@@ -1,5 +1,5 @@
 #pragma once
-#include "runtime/console/KeyDecoder.h"
+#include "runtime/input/KeyDecoder.h"
 
 // The terminal seam: the few platform calls that the program's input needs
 // from a terminal (a Windows console), and nothing more. The reader above it
@@ -26,12 +26,13 @@ void LeaveRawMode();
 
 // KeyWithoutBytes: a key was pressed that types nothing (Shift alone on a
 // console); a POSIX terminal sends no such thing.
-enum class TerminalInput { Byte, KeyWithoutBytes, Timeout, Interrupted, Gone };
+enum class TerminalInput { Byte, KeyWithoutBytes, Timeout, Interrupted, Gone, Failed };
 
 // The next byte of the keys typed, waiting at most `timeoutMs` (-1: no limit).
 // Interrupted when a break or a continue after a stop came first (see
-// InputEvents), Gone when the terminal is. `lineEmpty` tells a platform whose
-// keys mean something else on an empty line (a console's Ctrl-Z).
+// InputEvents), Gone when the terminal is, Failed (errno set) when the read
+// failed otherwise. `lineEmpty` tells a platform whose keys mean something
+// else on an empty line (a console's Ctrl-Z).
 TerminalInput NextTerminalByte(int timeoutMs, bool lineEmpty, unsigned char& byte);
 
 // After a read that gave nothing (Gone, or no byte of a stream read): true
@@ -63,5 +64,8 @@ void ResetBreakWake();
 // after a stop, raw mode again where it was.
 void RestoreTerminal();
 void ResumeTerminal();
+// The same for good, at an end: raw mode is no longer wanted, so that no
+// continue or resume that comes during the end takes the terminal again.
+void ReleaseTerminal();
 
 }  // namespace velta

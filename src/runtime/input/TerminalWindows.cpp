@@ -6,10 +6,10 @@
 
 #include "runtime/console/ConsoleCallsWindows.h"
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/console/InputEvents.h"
-#include "runtime/console/KeyEvents.h"
 #include "runtime/console/StandardStreams.h"
-#include "runtime/console/Terminal.h"
+#include "runtime/input/InputEvents.h"
+#include "runtime/input/KeyEvents.h"
+#include "runtime/input/Terminal.h"
 
 namespace velta {
 
@@ -123,5 +123,6 @@ void RestoreTerminal() {
 
 // A console has no stop to come back from.
 void ResumeTerminal() {}
+void ReleaseTerminal() { RestoreTerminal(); }
 
 }  // namespace velta
