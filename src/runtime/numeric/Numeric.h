@@ -10,6 +10,7 @@
 //   SquareRoot.h    the square root
 //   Conversions.h   whole numbers and the integer conversions
 //   Power.h         the power (Limbs.h, PowerTables.h and GeneralPower.h below it)
+//   RememberedPowers.h  the power stored to double, remembered by its operands
 //   Numeral.h       numerals read as doubles
 #include "runtime/numeric/Arithmetic.h"
 #include "runtime/numeric/Conversions.h"
@@ -17,4 +18,5 @@
 #include "runtime/numeric/Extended.h"
 #include "runtime/numeric/Numeral.h"
 #include "runtime/numeric/Power.h"
+#include "runtime/numeric/RememberedPowers.h"
 #include "runtime/numeric/SquareRoot.h"

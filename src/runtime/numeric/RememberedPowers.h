@@ -34,8 +34,8 @@ class RememberedPowers {
     return Outcome(entry, out);
   }
 
-  // Entries in use; a pair that finds no free entry near its place is simply
-  // computed each time.
+  // Entries in use; a pair that finds no free entry within its run of places
+  // is simply computed each time.
   int RememberedCount() const { return count_; }
 
  private:
@@ -46,7 +46,8 @@ class RememberedPowers {
   };
   static constexpr int kIndexBits = 14;
   static constexpr int kEntries = 1 << kIndexBits;  // twice the pairs of the whole search
-  static constexpr int kProbes = 8;
+  static constexpr int kProbes =
+      32;  // the run of places a pair may take: room for every pair of the search
 
   // An outcome that no variable can hold, a NaN, is a fault, its code in the
   // low bits; every stored result is finite.
