@@ -15,6 +15,7 @@
 #include "eval/ExpressionScanner.h"
 #include "results/SolutionTable.h"
 #include "runtime/console/ConsoleOut.h"
+#include "runtime/numeric/RememberedPowers.h"
 #include "search/CandidateGenerator.h"
 #include "search/SearchDriver.h"
 
@@ -79,6 +80,8 @@ BENCHMARK(BM_SearchForTarget)->Arg(8192)->Arg(100)->Unit(benchmark::kMillisecond
 // per pass, the clock paused); every allocation inside it is one too many.
 void BM_SearchLoop(benchmark::State& state) {
   auto ev = std::make_unique<Evaluator>();
+  auto powers = std::make_unique<RememberedPowers>();
+  ev->rememberedPowers = powers.get();
   NullSink sink;
   ConsoleOut console(sink, ConsoleStyle::Stream);
   std::optional<SolutionTable> table;
