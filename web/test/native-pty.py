@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Runs a native program on a pseudo-terminal of 80 x 25 with TERM=xterm-256color,
-types the given keys once it shows "? ", and writes every byte it wrote to the
-terminal, as written (no output processing), to standard output. Exits with
-the program's exit status.
+"""Runs a native program on a pseudo-terminal of COLUMNS x 25 (80 unless given)
+with TERM=xterm-256color, types the given keys once it shows "? ", and writes
+every byte it wrote to the terminal, as written (no output processing), to
+standard output. Exits with the program's exit status.
 
-usage: native-pty.py PROGRAM KEYS WORKDIR
+usage: native-pty.py PROGRAM KEYS WORKDIR [COLUMNS]
 """
 import os
 import pty
@@ -17,10 +17,11 @@ import fcntl
 
 def main():
     program, keys, workdir = sys.argv[1], sys.argv[2].encode(), sys.argv[3]
+    columns = int(sys.argv[4]) if len(sys.argv) > 4 else 80
     pid, fd = pty.fork()
     if pid == 0:
-        # The terminal as the page's widget is: 80 x 25, bytes shown as written.
-        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack('HHHH', 25, 80, 0, 0))
+        # The terminal as the page's widget is: its width, bytes shown as written.
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack('HHHH', 25, columns, 0, 0))
         mode = termios.tcgetattr(0)
         mode[1] &= ~termios.OPOST
         termios.tcsetattr(0, termios.TCSANOW, mode)

@@ -21,7 +21,7 @@ bool StandardStreamWouldWait(int) { return true; }
 // On the page both output streams are the terminal, as on a console.
 bool WriteStandardStream(int stream, const char* data, std::size_t size) {
   if (OnPage() && (stream == kStandardOutput || stream == kStandardError)) {
-    velta_page_write(data, size);
+    velta_page_write(stream, data, size);
     return true;
   }
   while (size > 0) {

@@ -33,7 +33,9 @@ TerminalInput NextTerminalByte(int timeoutMs, bool, unsigned char& byte) {
   return TerminalInput::Byte;
 }
 
-int TerminalWidth() { return ConsoleOut::kWidth; }
+// The widget's columns, as a terminal's window size tells a native program;
+// the page sets them to fit the screen.
+int TerminalWidth() { return terminalOpen ? velta_page_width() : ConsoleOut::kWidth; }
 
 void DiscardPendingInput() {
   if (terminalOpen) velta_page_discard_keys();

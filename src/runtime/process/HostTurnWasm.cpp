@@ -10,7 +10,7 @@ namespace velta {
 // for its turn.
 void GiveHostTurn() {
   // A Ctrl-C typed in the search ends it as SIGINT does on a terminal.
-  if (OnPage() && velta_page_let_run() != 0) EndBySignal(SIGINT);
+  if (OnPage() && velta_page_give_turn() != 0) EndBySignal(SIGINT);
 }
 
 }  // namespace velta
