@@ -36,6 +36,12 @@ target_link_options(velta_page PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=['FS']" -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576 -sASYNCIFY_STACK_SIZE=65536
   "SHELL:--js-library ${VELTA_WASM_HOST_LIBRARY}")
 set_property(TARGET velta_page APPEND PROPERTY LINK_DEPENDS ${VELTA_WASM_HOST_LIBRARY})
+# The report's name, as the build defines it, for the page that offers the
+# report: Module.veltaReportName.
+set(VELTA_PAGE_PRE ${CMAKE_BINARY_DIR}/velta-page.pre.js)
+file(WRITE ${VELTA_PAGE_PRE} "Module['veltaReportName'] = '${VELTA_REPORT_NAME}';\n")
+target_link_options(velta_page PRIVATE "SHELL:--pre-js ${VELTA_PAGE_PRE}")
+set_property(TARGET velta_page APPEND PROPERTY LINK_DEPENDS ${VELTA_PAGE_PRE})
 
 # The terminal widget and the page's tools, pinned by web/package-lock.json.
 find_program(NPM_EXECUTABLE npm REQUIRED)
@@ -68,8 +74,8 @@ add_custom_command(OUTPUT ${VELTA_PAGE_DIR}/xterm.js ${VELTA_PAGE_DIR}/xterm.css
 list(APPEND VELTA_PAGE_FILES ${VELTA_PAGE_DIR}/xterm.js ${VELTA_PAGE_DIR}/xterm.css ${VELTA_PAGE_DIR}/addon-fit.js)
 find_program(VELTA_GROFF groff REQUIRED)
 add_custom_command(OUTPUT ${VELTA_PAGE_DIR}/velta.1.txt
-  COMMAND ${VELTA_GROFF} -man -Tutf8 -rcR=1 -rLL=78n -P-c -P-b -P-u ${PROJECT_SOURCE_DIR}/man/velta.1 > ${VELTA_PAGE_DIR}/velta.1.txt
-  DEPENDS ${PROJECT_SOURCE_DIR}/man/velta.1
+  COMMAND ${VELTA_GROFF} -man -Tutf8 -rcR=1 -rLL=78n -P-c -P-b -P-u ${CMAKE_BINARY_DIR}/man/velta.1 > ${VELTA_PAGE_DIR}/velta.1.txt
+  DEPENDS ${CMAKE_BINARY_DIR}/man/velta.1
   VERBATIM)
 list(APPEND VELTA_PAGE_FILES ${VELTA_PAGE_DIR}/velta.1.txt)
 

@@ -10,7 +10,8 @@ constexpr char kUsage[] =
     "exactly four 4s whose value is that number. N, from 24 to 8192, is read as one\n"
     "line from standard input: typed at the prompt on a terminal, or from a pipe or a\n"
     "file. Each solution is written to standard output as it is found, then a\n"
-    "summary; the report goes to velta.txt in the current directory.\n"
+    "summary; the report goes to " VELTA_REPORT_NAME
+    " in the current directory.\n"
     "\n"
     "  --help     write this text and exit\n"
     "  --version  write the version and exit\n"

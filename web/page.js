@@ -313,8 +313,8 @@ function showEndNow(run, program, exitStatus) {
   record.exitStatus = exitStatus;
   // The report exists only after a run that ended well: a break or a fatal
   // error leaves none to offer.
-  const report =
-    exitStatus === 0 && program.FS.analyzePath('/velta.txt').exists ? program.FS.readFile('/velta.txt') : null;
+  const reportPath = `/${program.veltaReportName}`;
+  const report = exitStatus === 0 && program.FS.analyzePath(reportPath).exists ? program.FS.readFile(reportPath) : null;
   if (report) {
     const started = performance.now();
     resultsPart.hidden = false;
@@ -328,7 +328,7 @@ function showEndNow(run, program, exitStatus) {
       cell: element('cell'),
       table: element('solutions'),
     });
-    offerDownloads(report);
+    offerDownloads(report, program.veltaReportName);
     record.viewMs = performance.now() - started;
     say(
       `Finished: ${read.found} of ${read.count} numbers have an expression; the report is ready (exit status ${exitStatus}).`,
@@ -349,7 +349,7 @@ function showEndNow(run, program, exitStatus) {
   else statusLine.focus();
 }
 
-function offerDownloads(report) {
+function offerDownloads(report, reportName) {
   const link = (bytes, name, type, text, hint) => {
     const item = document.createElement('li');
     const anchor = document.createElement('a');
@@ -372,9 +372,9 @@ function offerDownloads(report) {
     ),
     link(
       report,
-      'velta.txt',
+      reportName,
       'text/plain',
-      `Download the exact report (velta.txt, ${report.length} bytes)`,
+      `Download the exact report (${reportName}, ${report.length} bytes)`,
       'the bytes the program wrote, √ as byte 251 of code page 437',
     ),
   );
@@ -428,7 +428,7 @@ function runProgram(run, compiled) {
     },
     preRun: [
       (instance) => {
-        if (blockedReport) instance.FS.mkdir('/velta.txt');
+        if (blockedReport) instance.FS.mkdir(`/${instance.veltaReportName}`);
       },
     ],
     print: () => {},

@@ -12,7 +12,7 @@ namespace velta {
 
 namespace {
 
-constexpr char kReportName[] = "velta.txt";
+constexpr char kReportName[] = VELTA_REPORT_NAME;
 constexpr std::size_t kReportBufferSize = 512;
 
 ReportBlockHook blockHook = nullptr;

@@ -73,7 +73,7 @@ void PrintSummary(ConsoleOut& console, double calculationCount, std::int16_t fou
   console.WriteNumber(targetCount, NumberKind::Integer16);
   console.WriteText("found.");
   console.WriteLineEnd();
-  console.WriteText("Solutions written to velta.txt");
+  console.WriteText("Solutions written to " VELTA_REPORT_NAME);
   console.WriteLineEnd();
   console.SetColor(kEndColor, 0);
 }
@@ -101,7 +101,7 @@ void SearchForTarget(ConsoleOut& console, std::int16_t targetCount) {
 
   console.SetColor(kBannerColor, 0);
   console.ClearScreen();
-  console.WriteText("Velta v1.2a: Calculates velta problem;");
+  console.WriteText("Velta v" VELTA_VERSION ": Calculates velta problem;");
   console.WriteLineEnd();
   console.SetColor(kHeaderColor, 0);
   console.WriteText("Calculating: ");

@@ -7,7 +7,6 @@
 #include <ostream>
 #include <string>
 
-#include "ProcessWindows.h"
 #include "TestSupport.h"
 
 namespace velta::test {

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "ProcessWindows.h"
 #include "TestSupport.h"
 
 namespace velta::test {

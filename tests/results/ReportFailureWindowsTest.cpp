@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 
-#include "ProcessWindows.h"
 #include "TestSupport.h"
 #include "results/ReportFile.h"
 

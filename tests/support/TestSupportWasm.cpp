@@ -30,19 +30,23 @@ std::string Taken(int stream) {
 
 namespace velta::test {
 
-void ExecProgram(const char* program) {
+void ExecProgram(const char* program, const char* argument) {
   (void)program;
+  (void)argument;
   // Nothing can replace a process under node; the callers are POSIX-only tests.
   std::abort();
 }
 
 std::string WithoutEmulatorReport(std::string output) { return output; }
 
-ProcessResult RunProcess(const std::string& program, const std::string& input,
-                         const std::string& workDir, const std::vector<std::string>& env,
-                         const std::vector<std::string>& arguments) {
+ProgramResult RunProgram(const std::string& program, const ProgramOptions& options) {
+  // Node's spawnSync hands over the whole input and takes the whole output:
+  // nothing of a closed output, a held input, a step in a child or a time
+  // limit is needed by the tests that run here.
+  if (options.inChild) throw std::logic_error("inChild needs fork");
+  const std::vector<std::string>& arguments = options.arguments;
   std::string entries;
-  for (const std::string& entry : env) {
+  for (const std::string& entry : options.env) {
     if (!entries.empty()) entries += '\n';
     entries += entry;
   }
@@ -51,10 +55,10 @@ ProcessResult RunProcess(const std::string& program, const std::string& input,
     if (&argument != &arguments.front()) joined += '\n';
     joined += argument;
   }
-  ProcessResult result;
-  result.exitStatus =
-      velta_test_spawn(program.c_str(), input.data(), input.size(), workDir.c_str(), entries.c_str(),
-                       joined.c_str(), static_cast<int>(arguments.size()));
+  ProgramResult result;
+  result.exitStatus = velta_test_spawn(program.c_str(), options.input.data(), options.input.size(),
+                                       options.workDir.c_str(), entries.c_str(), joined.c_str(),
+                                       static_cast<int>(arguments.size()));
   result.out = Taken(0);
   result.err = Taken(1);
   return result;

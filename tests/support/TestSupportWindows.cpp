@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "ProcessWindows.h"
 #include "TestSupport.h"
 
 namespace velta::test {
@@ -53,8 +52,13 @@ std::string EnvironmentWith(const std::vector<std::string>& extra) {
   return block;
 }
 
-ProgramResult Run(const std::string& program, const ProgramOptions& options,
-                  const std::vector<std::string>& env, const std::vector<std::string>& arguments = {}) {
+}  // namespace
+
+ProgramResult RunProgram(const std::string& program, const ProgramOptions& options) {
+  // Nothing runs in a child of its own before the program here: there is no fork.
+  if (options.inChild) throw std::logic_error("inChild needs fork");
+  const std::vector<std::string>& env = options.env;
+  const std::vector<std::string>& arguments = options.arguments;
   Pipe in = MakePipe(true), out = MakePipe(false), err = MakePipe(false);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -151,22 +155,6 @@ ProgramResult Run(const std::string& program, const ProgramOptions& options,
   CloseHandle(process.hProcess);
   result.exitStatus = static_cast<int>(code);
   return result;
-}
-
-}  // namespace
-
-ProgramResult RunProgram(const std::string& program, const ProgramOptions& options) {
-  return Run(program, options, {});
-}
-
-ProcessResult RunProcess(const std::string& program, const std::string& input,
-                         const std::string& workDir, const std::vector<std::string>& env,
-                         const std::vector<std::string>& arguments) {
-  ProgramOptions options;
-  options.input = input;
-  options.workDir = workDir;
-  options.timeoutSeconds = 600;
-  return Run(program, options, env, arguments);
 }
 
 int ReadEndHolding(const std::string& bytes) {

@@ -28,9 +28,7 @@ void velta_page_pause(int milliseconds);
 
 namespace velta {
 
-inline bool OnPage() {
-  static const bool onPage = velta_host_page() != 0;
-  return onPage;
-}
+// Whether the program runs on the page, asked of the host once.
+bool OnPage();
 
 }  // namespace velta

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/Hold.h"
 #include "runtime/console/StandardStreams.h"
+#include "runtime/console/WriteDescriptorPosix.h"
 
 namespace velta {
 
@@ -26,17 +26,7 @@ bool StandardStreamWouldWait(int stream) {
 }
 
 bool WriteStandardStream(int stream, const char* data, std::size_t size) {
-  while (size > 0) {
-    PassWriteGate(stream);
-    const ssize_t written = ::write(stream, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
+  return WriteDescriptor(stream, data, size);
 }
 
 ConsoleStyle DetectConsoleStyle() {

@@ -1,12 +1,12 @@
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/console/ConsoleOut.h"
 #include "runtime/console/HostWasm.h"
 #include "runtime/console/StandardStreams.h"
+// Off the page the streams are the runtime's POSIX descriptors.
+#include "runtime/console/WriteDescriptorPosix.h"
 
 namespace velta {
 
@@ -24,16 +24,7 @@ bool WriteStandardStream(int stream, const char* data, std::size_t size) {
     velta_page_write(stream, data, size);
     return true;
   }
-  while (size > 0) {
-    const ssize_t written = ::write(stream, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
+  return WriteDescriptor(stream, data, size);
 }
 
 // The page is a colour terminal whatever its environment says. Under node the

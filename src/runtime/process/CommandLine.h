@@ -6,7 +6,7 @@ namespace velta {
 // What a program says of itself on its command line.
 struct ProgramIdentity {
   std::string_view name;  // as the user types it: velta, velta-eval
-  std::string_view version;  // 1.2a
+  std::string_view version;  // VELTA_VERSION, as the build defines it
   std::string_view usage;  // the --help text, LF line ends
 };
 

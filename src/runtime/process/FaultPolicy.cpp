@@ -34,13 +34,13 @@ struct FaultWords {
 constexpr FaultWords kFaultWords[] = {
     {fault::kOutOfMemory, "out of memory", nullptr},
     {fault::kOutOfStringSpace, "out of string space", nullptr},
-    {fault::kDiskFull, "disk full while velta.txt was written", nullptr},
+    {fault::kDiskFull, "disk full while " VELTA_REPORT_NAME " was written", nullptr},
     {fault::kInputPastEnd, "input ended before a number was read", nullptr,
      "standard input cannot be read"},
-    {fault::kTooManyFiles, "velta.txt cannot be created", "too many files open"},
-    {fault::kPermissionDenied, "velta.txt cannot be written", "in use by another program"},
-    {fault::kPathFileAccessError, "velta.txt cannot be written", "access denied"},
-    {fault::kPathNotFound, "velta.txt cannot be created", "its directory does not exist"},
+    {fault::kTooManyFiles, VELTA_REPORT_NAME " cannot be created", "too many files open"},
+    {fault::kPermissionDenied, VELTA_REPORT_NAME " cannot be written", "in use by another program"},
+    {fault::kPathFileAccessError, VELTA_REPORT_NAME " cannot be written", "access denied"},
+    {fault::kPathNotFound, VELTA_REPORT_NAME " cannot be created", "its directory does not exist"},
 };
 
 // The fault whose fatal line is being written, and its host's cause.

@@ -1,6 +1,6 @@
 // Every way the program ends on a terminal gives the terminal back: a typed
 // Ctrl-C during the search, a terminal that goes away, and the fatal faults
-// that can arise there. Sent signals are in SignalEndTest.
+// that can arise there. Sent signals are in SignalEndPosixTest.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>

@@ -1,5 +1,3 @@
-#include "PtyChild.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -20,6 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "PtyChild.h"
 #include "TestSupport.h"
 
 namespace velta::test {
