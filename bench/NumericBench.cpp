@@ -92,9 +92,19 @@ void BM_RememberedPower(benchmark::State& state) {
 }
 BENCHMARK(BM_RememberedPower);
 
-// "4" is the only numeral the search reads; the others show the slower routes.
-constexpr std::string_view kNumerals[] = {
-    "4", "44", "4444", "123456789", "3.25", "1E10", "12345678901234567890", "&HFFFF"};
+// "4" is the only numeral the search reads; the others show the slower routes:
+// plain digits, the short conversion in 128 bits ("3.25", "1E10"), the long
+// one of many limbs (20 digits and more, a far exponent) and the &H form.
+constexpr std::string_view kNumerals[] = {"4",
+                                          "44",
+                                          "4444",
+                                          "123456789",
+                                          "3.25",
+                                          "1E10",
+                                          "12345678901234567890",
+                                          "&HFFFF",
+                                          "4.9406564584124654E-324",
+                                          "3.14159265358979323846264338327950288419716939937510"};
 
 void BM_ReadNumeral(benchmark::State& state) {
   const std::string_view numeral = kNumerals[state.range(0)];

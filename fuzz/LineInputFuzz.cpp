@@ -1,9 +1,8 @@
 // Arbitrary bytes as a typed line and as the text of a numeral.
 //
 // ReadNumeral is checked against a model of the numeral syntax whose value comes
-// from the C library's correctly rounded conversions: a numeral of whole digits
-// (decimal, &H or &O) below 2^53 must be exact, any other numeral may differ from
-// the correctly rounded double in its last bit only, and the faults must agree.
+// from the C library's correctly rounded conversions: every numeral must read as
+// that nearest double, and the faults must agree.
 //
 // ParseNumberLine's valid values are printed as a Single and read back. Seven
 // digits cannot tell apart every pair of neighbouring floats (near 1.0 eight
@@ -53,7 +52,6 @@ struct NumeralModel {
   int bitsPerDigit = 0;
   std::string digits;  // radix digits without leading zeros, or the decimal text
   bool anyDigit = false;
-  bool mustBeExact = false;  // no point and no exponent
 };
 
 NumeralModel ModelNumeral(std::string_view text) {
@@ -100,13 +98,11 @@ NumeralModel ModelNumeral(std::string_view text) {
     clean.push_back(c);
     end = pos + 1;
   }
-  model.mustBeExact = !point;
   // Blanks between the letter and the exponent's sign or first digit are ignored.
   std::size_t afterLetter = pos + 1;
   while (afterLetter < text.size() && IsInnerBlank(text[afterLetter])) ++afterLetter;
   if (pos < text.size() && IsExponentLetter(text[pos]) && afterLetter < text.size() &&
       (text[afterLetter] == '+' || text[afterLetter] == '-' || IsDigit(text[afterLetter]))) {
-    model.mustBeExact = false;
     clean.push_back('e');
     pos = afterLetter;
     if (text[pos] == '+' || text[pos] == '-') clean.push_back(text[pos++]);
@@ -156,7 +152,6 @@ void CheckNumeral(std::string_view text) {
 
   double expected = 0;
   bool expectOverflow = false;
-  bool exact = false;
   if (model.radix) {
     std::size_t bits = 0;
     if (!model.digits.empty()) {
@@ -175,38 +170,16 @@ void CheckNumeral(std::string_view text) {
     } else {
       return;  // long octal numerals: only the checks above
     }
-    exact = std::fabs(expected) < 0x1p53;
   } else if (!model.anyDigit) {
     expected = 0;
-    exact = true;
   } else {
     expected = std::strtod(model.digits.c_str(), nullptr);
     expectOverflow = !std::isfinite(expected);
-    exact = model.mustBeExact && std::fabs(expected) < 0x1p53;
   }
 
-  if (exact) {
-    if (expectOverflow != (code == velta::fault::kOverflow)) Fail("the overflow fault is wrong", text);
-    if (code == velta::fault::kNone && !SameNumber(value, expected)) {
-      Fail("the numeral is not read exactly", text);
-    }
-    return;
-  }
-  // The last bit is free: one step either way, which can also turn an overflow
-  // into the largest double.
-  if (code == velta::fault::kOverflow) {
-    if (!expectOverflow && std::fabs(expected) != DBL_MAX) {
-      Fail("overflow for a numeral within range", text);
-    }
-    return;
-  }
-  if (expectOverflow) {
-    if (std::fabs(value) != DBL_MAX) Fail("no overflow for a numeral beyond the range", text);
-    return;
-  }
-  if (!SameNumber(value, expected) && value != std::nextafter(expected, HUGE_VAL) &&
-      value != std::nextafter(expected, -HUGE_VAL)) {
-    Fail("the numeral is off by more than its last bit", text);
+  if (expectOverflow != (code == velta::fault::kOverflow)) Fail("the overflow fault is wrong", text);
+  if (code == velta::fault::kNone && !SameNumber(value, expected)) {
+    Fail("the numeral is not read as the nearest double", text);
   }
 }
 

@@ -89,6 +89,10 @@ TEST(FormatNumberTest, RoundingAndNotation) {
       {std::nextafter(1.0, 0.0), D, " 1"},
       {999999999999999, D, " 999999999999999"},
       {9999999999999998, D, " 1D+16"},
+      // An exact tie at the 16th digit goes to the even digit first, and the 15
+      // digits are rounded from there: down from the 4, up from the 6.
+      {1234567890123454.5, D, " 1.23456789012345D+15"},
+      {1234567890123455.5, D, " 1.23456789012346D+15"},
   };
   ExpectForms(std::begin(cases), std::end(cases));
 }

@@ -107,6 +107,30 @@ TEST(PowerByHand, TiesSignedZerosAndThresholds) {
   ExpectPower(-5.0, 2.5, Fault(fault::kIllegalFunctionCall));
 }
 
+// The exact routes leave a result past 2^16000 or below 2^-16000 to the general
+// method, where the thresholds on t decide. An exact tie there reaches its last,
+// 512-bit level, which must take it as a tie; stored, either neighbour gives
+// the same double (fault 6, or zero), so only the extended value shows it.
+TEST(PowerByHand, TiesNearTheRangeEndsGoToTheEvenNeighbour) {
+  const u128 tie = IntegerPower(3, 41);  // odd, 65 bits
+  const auto even = static_cast<std::uint64_t>((tie + 1) / 2);
+  ASSERT_EQ(even % 2, 0U);
+  struct Case {
+    double x;
+    int scale;  // x^41 = 3^41 * 2^scale
+  };
+  for (const Case& c : {Case{std::ldexp(3.0, 389), 389 * 41}, Case{std::ldexp(3.0, -392), -392 * 41}}) {
+    for (const auto power : {Power, PowerByGeneralMethod}) {
+      Extended result;
+      ASSERT_EQ(power(c.x, 41.0, result), fault::kNone) << c.scale;
+      EXPECT_EQ(result.significand, even) << c.scale;
+      EXPECT_EQ(result.exponent, c.scale + 1) << c.scale;
+    }
+  }
+  ExpectPower(std::ldexp(3.0, 389), 41.0, Fault(fault::kOverflow));
+  ExpectPower(-std::ldexp(3.0, -392), 41.0, Value(-0.0));
+}
+
 // ---------------------------------------------------------------------------
 // The table checked against the oracle.
 

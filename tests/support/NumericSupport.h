@@ -1,12 +1,13 @@
 #pragma once
 // What the tests of the numeric rules share: 128-bit whole numbers on the
-// program's own interface, a double shown as its bit pattern, and the power by
-// its general method alone.
+// program's own interface, a double shown as its bit pattern, the power by
+// its general method alone and numerals by their long path alone.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "runtime/FaultCodes.h"
+#include "runtime/numeric/DecimalToDouble.h"
 #include "runtime/numeric/DoubleFields.h"
 #include "runtime/numeric/Extended.h"
 #include "runtime/numeric/Wide128.h"
@@ -17,6 +18,11 @@ namespace velta {
 // exponents and for roots: defined beside Power, for the tests that show the
 // two agree and for the benchmark of the general method.
 FaultCode PowerByGeneralMethod(double x, double y, Extended& result);
+
+// A decimal numeral by the exact path of many limbs alone, without the short
+// one of 128 bits: defined beside DecimalToDouble, for the test that shows the
+// two agree.
+FaultCode DecimalToDoubleByLongPath(const DecimalNumeral& numeral, double& value);
 
 namespace test {
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/numeric/SixteenDigits.h"
+
 namespace velta {
 
 namespace {
@@ -36,27 +38,14 @@ NumberText FormatNumber(double value, NumberKind kind) {
   const KindRules rules = RulesOf(kind);
   const double magnitude = std::fabs(value);
 
-  char digits[20] = "0";
+  char digits[16] = "0";
   int n = 1;
   int exponent = 0;  // power of ten of the first digit
   if (magnitude != 0) {
-    // The 16-digit expansion, then rounding to P digits with carry. A whole
-    // number below 2^53 expands to its own digits.
-    if (magnitude < 0x1p53 && std::floor(magnitude) == magnitude) {
-      char reversed[20];
-      int count = 0;
-      for (auto whole = static_cast<std::uint64_t>(magnitude); whole != 0; whole /= 10) {
-        reversed[count++] = static_cast<char>('0' + whole % 10);
-      }
-      for (int i = 0; i < 16; ++i) digits[i] = i < count ? reversed[count - 1 - i] : '0';
-      exponent = count - 1;
-    } else {
-      char expansion[32];
-      std::snprintf(expansion, sizeof expansion, "%.15e", magnitude);
-      digits[0] = expansion[0];
-      std::memcpy(digits + 1, expansion + 2, 15);
-      exponent = std::atoi(expansion + 18);
-    }
+    // The 16-digit expansion, then rounding to P digits with carry.
+    const SixteenDigits expansion = ExpandToSixteenDigits(magnitude);
+    std::memcpy(digits, expansion.digits, sizeof digits);
+    exponent = expansion.exponent;
     n = rules.digits;
     if (digits[n] >= '5') {
       int i = n - 1;

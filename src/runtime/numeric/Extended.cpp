@@ -59,18 +59,23 @@ Extended RoundToExtended(bool negative, Wide significand, int exponent, bool sti
   return x;
 }
 
-FaultCode StoreDouble(const Extended& x, double& out) {
-  const std::uint64_t sign = x.negative ? kDoubleSign : 0;
-  if (x.significand == 0) {
+namespace {
+
+// The rounding to double of StoreDouble and RoundToDouble, written once and
+// inlined into each, so that the store of every operation pays no call for it.
+[[gnu::always_inline]] inline FaultCode RoundedToDouble(bool negative, std::uint64_t significand,
+                                                        int exponent, bool sticky, double& out) {
+  const std::uint64_t sign = negative ? kDoubleSign : 0;
+  if (significand == 0) {
     out = DoubleOfBits(sign);
     return fault::kNone;
   }
   // The value is significand * 2^exponent with bit 63 set: its leading bit
   // stands for 2^(exponent + 63).
-  const int top = x.exponent + 63;
+  const int top = exponent + 63;
   if (top > 1023) return fault::kOverflow;
   if (top >= -1022) {
-    std::uint64_t m = RoundOff(x.significand, 11, false);  // 53 bits, or 2^53 after a carry
+    std::uint64_t m = RoundOff(significand, 11, sticky);  // 53 bits, or 2^53 after a carry
     int biased = top + 1023;
     if (m == (1ULL << 53)) {
       m >>= 1;
@@ -81,17 +86,29 @@ FaultCode StoreDouble(const Extended& x, double& out) {
     return fault::kNone;
   }
   // Subnormal: the lowest bit a double keeps stands for 2^-1074.
-  const int drop = -1074 - x.exponent;  // more than 11 here
+  const int drop = -1074 - exponent;  // more than 11 here
   std::uint64_t m = 0;
   if (drop < 64) {
-    m = RoundOff(x.significand, drop, false);
+    m = RoundOff(significand, drop, sticky);
   } else if (drop == 64) {
-    // Only the rounding bit is left: above half rounds up, exactly half to the even 0.
-    m = x.significand > (1ULL << 63) ? 1 : 0;
+    // Only the rounding bit is left: above half rounds up, and so does exactly
+    // half with something below it; a bare half goes to the even 0.
+    m = significand > (1ULL << 63) || (significand == (1ULL << 63) && sticky) ? 1 : 0;
   }
   // A carry into 2^52 makes the smallest normal, whose bits follow on directly.
   out = DoubleOfBits(sign | m);
   return fault::kNone;
+}
+
+}  // namespace
+
+FaultCode StoreDouble(const Extended& x, double& out) {
+  return RoundedToDouble(x.negative, x.significand, x.exponent, false, out);
+}
+
+FaultCode RoundToDouble(bool negative, std::uint64_t significand, int exponent, bool sticky,
+                        double& out) {
+  return RoundedToDouble(negative, significand, exponent, sticky, out);
 }
 
 }  // namespace velta

@@ -38,4 +38,10 @@ Extended RoundToExtended(bool negative, Wide significand, int exponent, bool sti
 // is left as it was.
 FaultCode StoreDouble(const Extended& x, double& out);
 
+// The same for an exact value of more than 64 bits: significand * 2^exponent
+// (bit 63 set, or 0 for a zero), plus something below its lowest bit when
+// `sticky`, rounded once to double. A numeral's value, never an operation's.
+FaultCode RoundToDouble(bool negative, std::uint64_t significand, int exponent, bool sticky,
+                        double& out);
+
 }  // namespace velta

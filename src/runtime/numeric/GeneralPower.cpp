@@ -158,15 +158,35 @@ Verdict PowerAtPrecision(const PowerInput& in, bool last, Extended& result) {
   const bool above = CompareLimbs(rest, half) > 0;
   const Limbs<N - 1> distance = above ? SubtractLimbs(rest, half) : SubtractLimbs(half, rest);
   const Limbs<N - 1> bound = PowerOfTwo<N - 1>(36);
-  if (CompareLimbs(distance, bound) <= 0 && !last) return Verdict::Undecided;
+  const Wide keptAndHalf = (static_cast<Wide>(kept) << 1) | 1;
+  if (CompareLimbs(distance, bound) <= 0) {
+    if (!last) return Verdict::Undecided;
+    // Within the error of a midpoint even at 512 bits: the tie that it is in
+    // every case known (see GeneralMethodPower), rounded to the even neighbour.
+    result = RoundToExtended(false, keptAndHalf, n - 64, false);
+    return Verdict::Value;
+  }
   // kept * 2^(n-63), then one more bit that says which side of the midpoint the
   // value lies on, and a non-zero rest: rounded once.
-  result = RoundToExtended(false, (static_cast<Wide>(kept) << 1) | (above ? 1 : 0), n - 64, true);
+  result = RoundToExtended(false, above ? keptAndHalf : keptAndHalf - 1, n - 64, true);
   return Verdict::Value;
 }
 
 }  // namespace
 
+// The 512-bit level is reached by exact ties that the exact routes leave to
+// this method near the ends of the range, where the thresholds on t decide:
+// (3 * 2^389)^41 = 3^41 * 2^15949 and (3 * 2^-392)^41 = 3^41 * 2^-16072, 3^41
+// having 65 bits, odd. Such a value overflows or becomes 0 when it is stored,
+// whichever neighbour the tie takes; it takes the even one. No other input is
+// known to reach the level, and whole classes cannot: a whole power m^n (m odd)
+// of 66 to 218 bits lies at least a unit of its lowest bit from every
+// midpoint, 2^38 units of p at 256 bits against an error of 2^36, and so does
+// the reciprocal of one of up to 153 bits. Any other value would have to lie
+// within 2^-219 of a midpoint without being one, a coincidence of 155 bits,
+// below 2^-26 in expectation over all 2^128 pairs of doubles (or have t within
+// 2^-225 of the midpoint below 16384); no proof rules it out, so the level
+// stays as the last word.
 Verdict GeneralMethodPower(const PowerInput& in, Extended& result) {
   Verdict verdict = PowerAtPrecision<2>(in, false, result);
   if (verdict == Verdict::Undecided) verdict = PowerAtPrecision<4>(in, false, result);

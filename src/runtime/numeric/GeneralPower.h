@@ -7,7 +7,9 @@
 // proven error bound, first with 128 bits, then with 256 and 512 bits in the
 // rare cases where the value lies too close to a rounding boundary to decide.
 // A value that is not exact cannot lie on a boundary, so more precision
-// settles it; exact values and ties come from the exact routes instead.
+// settles it; exact values and ties come from the exact routes instead, but
+// for the ties near the ends of the range that they leave here, which the last
+// level takes as ties.
 namespace velta {
 
 // b = baseSignificand * 2^(baseExponent - 52), with 2^52 <= baseSignificand < 2^53;

@@ -4,7 +4,8 @@
 #include "runtime/numeric/Wide128.h"
 
 // Unsigned integers of N 64-bit limbs, lowest limb first: the fixed-point
-// arithmetic of the power's general method. A fixed-point value is such an
+// arithmetic of the power's general method, and the exact whole numbers
+// between decimal numerals and doubles. A fixed-point value is such an
 // integer times a power of two that the code keeps alongside.
 namespace velta {
 
@@ -122,6 +123,59 @@ constexpr Limbs<N> DivideBySmall(const Limbs<N>& a, std::uint64_t d) {
     q.w[i] = LowHalf(DivideWide(MakeWide(rest, a.w[i]), d, rest));
   }
   return q;
+}
+
+// a * factor + addend in place; returns what carries out of the top limb.
+template <int N>
+std::uint64_t MultiplyAddSmall(Limbs<N>& a, std::uint64_t factor, std::uint64_t addend) {
+  std::uint64_t carry = addend;
+  for (int i = 0; i < N; ++i) {
+    const Wide t = MultiplyFull(a.w[i], factor) + carry;
+    a.w[i] = LowHalf(t);
+    carry = HighHalf(t);
+  }
+  return carry;
+}
+
+// floor(a / d) in place, d != 0; returns the remainder. The zero limbs at the
+// top cost nothing.
+template <int N>
+std::uint64_t DivideSmallInPlace(Limbs<N>& a, std::uint64_t d) {
+  std::uint64_t rest = 0;
+  for (int i = N - 1; i >= 0; --i) {
+    if (rest == 0 && a.w[i] < d) {
+      rest = a.w[i];
+      a.w[i] = 0;
+      continue;
+    }
+    a.w[i] = LowHalf(DivideWide(MakeWide(rest, a.w[i]), d, rest));
+  }
+  return rest;
+}
+
+// Whether the lowest s bits of a are all zero, s >= 0.
+template <int N>
+bool LowBitsZero(const Limbs<N>& a, int s) {
+  for (int i = 0; i < N && s > 0; ++i, s -= 64) {
+    const std::uint64_t mask = s >= 64 ? ~0ULL : (1ULL << s) - 1;
+    if ((a.w[i] & mask) != 0) return false;
+  }
+  return true;
+}
+
+// The leading 64 bits of a != 0, with bit 63 set: a lies within
+// [significand * 2^shift, (significand + 1) * 2^shift), and `sticky` says
+// whether anything non-zero lies below the 64 bits.
+template <int N>
+void LeadingBits(const Limbs<N>& a, std::uint64_t& significand, int& shift, bool& sticky) {
+  shift = BitLength(a) - 64;
+  if (shift <= 0) {
+    significand = ShiftLeftTo<1>(a, -shift).w[0];
+    sticky = false;
+    return;
+  }
+  significand = ShiftRightTo<1>(a, shift).w[0];
+  sticky = !LowBitsZero(a, shift);
 }
 
 }  // namespace velta
