@@ -30,14 +30,14 @@ void BM_BuildCandidate_SearchOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildCandidate_SearchOrder);
 
-// The search's own build: each set's builder compiled into its loop.
+// The search's own build: each set's builder compiled into its loop, the
+// evaluation texts alone, as the search builds a display text only for a find.
 void BM_BuildSolutionSet(benchmark::State& state) {
   char evalText[kEvalBufferSize];
   std::int16_t evalLength = 0;
-  DisplayText displayText;
   for (auto _ : state) {
     for (int setNumber = 1; setNumber <= kSolutionSetCount; ++setNumber) {
-      BuildSolutionSet(setNumber, kOperatorAlphabet, evalText, evalLength, displayText, [] {
+      BuildSolutionSet(setNumber, kOperatorAlphabet, evalText, evalLength, [](auto&&) {
         benchmark::ClobberMemory();
         return false;
       });

@@ -1,5 +1,6 @@
 // Evaluating prebuilt candidate texts, all of them or one outcome class, in
-// search order, with a solution table present as in the search.
+// search order, with a solution table and the remembered powers present as in
+// the search.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "CandidateCorpus.h"
 #include "eval/ExpressionScanner.h"
 #include "results/SolutionTable.h"
+#include "runtime/numeric/RememberedPowers.h"
 
 namespace velta::bench {
 namespace {
@@ -39,7 +41,15 @@ void BM_Evaluate(benchmark::State& state, Selection selection) {
       break;
   }
 
+  // The powers remembered as in the search, by one evaluation of every text
+  // before the clock starts.
   auto ev = std::make_unique<Evaluator>();
+  auto powers = std::make_unique<RememberedPowers>();
+  ev->rememberedPowers = powers.get();
+  for (std::uint32_t i = 0; i < corpus.Size(); ++i) {
+    ev->SetEvalText(corpus.EvalTextOf(i));
+    Evaluate(*ev, nullptr, {});
+  }
   std::optional<SolutionTable> table;
   for (auto _ : state) {
     state.PauseTiming();

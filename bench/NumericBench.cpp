@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,6 +69,28 @@ BENCHMARK_CAPTURE(BM_Power, AllPairs, PairSelection::All, Power);
 BENCHMARK_CAPTURE(BM_Power, WholeOperands, PairSelection::WholeOperands, Power);
 BENCHMARK_CAPTURE(BM_Power, FractionalOperand, PairSelection::FractionalOperand, Power);
 BENCHMARK_CAPTURE(BM_Power, GeneralMethodAllPairs, PairSelection::All, PowerByGeneralMethod);
+
+// The power with its store as the search takes it: from the remembered
+// outcomes, each pair computed once before the clock starts.
+void BM_RememberedPower(benchmark::State& state) {
+  const std::vector<std::pair<double, double>> pairs = PowerPairs(PairSelection::All);
+  auto powers = std::make_unique<RememberedPowers>();
+  for (const auto& [x, y] : pairs) {
+    double out = 0;
+    powers->Raise(x, y, out);
+  }
+  for (auto _ : state) {
+    for (const auto& [x, y] : pairs) {
+      double out = 0;
+      const FaultCode f = powers->Raise(x, y, out);
+      benchmark::DoNotOptimize(out);
+      benchmark::DoNotOptimize(f);
+    }
+  }
+  ReportTimePer(state, "s/call", pairs.size());
+  state.counters["pairs"] = static_cast<double>(pairs.size());
+}
+BENCHMARK(BM_RememberedPower);
 
 // "4" is the only numeral the search reads; the others show the slower routes:
 // plain digits, the short conversion in 128 bits ("3.25", "1E10"), the long

@@ -15,6 +15,7 @@
 #include "eval/ExpressionScanner.h"
 #include "results/SolutionTable.h"
 #include "runtime/console/ConsoleOut.h"
+#include "runtime/numeric/RememberedPowers.h"
 #include "search/CandidateGenerator.h"
 #include "search/SearchDriver.h"
 
@@ -79,6 +80,8 @@ BENCHMARK(BM_SearchForTarget)->Arg(8192)->Arg(100)->Unit(benchmark::kMillisecond
 // per pass, the clock paused); every allocation inside it is one too many.
 void BM_SearchLoop(benchmark::State& state) {
   auto ev = std::make_unique<Evaluator>();
+  auto powers = std::make_unique<RememberedPowers>();
+  ev->rememberedPowers = powers.get();
   NullSink sink;
   ConsoleOut console(sink, ConsoleStyle::Stream);
   std::optional<SolutionTable> table;
@@ -95,10 +98,14 @@ void BM_SearchLoop(benchmark::State& state) {
     DisplayText displayText;
     const std::uint64_t before = AllocationCount();
     for (int setNumber = 1; setNumber <= kSolutionSetCount; ++setNumber) {
-      BuildSolutionSet(setNumber, kOperatorAlphabet, ev->evalText, ev->evalLength, displayText, [&] {
-        Evaluate(*ev, &*table, displayText.View());
-        return false;
-      });
+      BuildSolutionSet(setNumber, kOperatorAlphabet, ev->evalText, ev->evalLength,
+                       [&](auto&& buildDisplayText) {
+                         Evaluate(*ev, *table, [&] {
+                           buildDisplayText(displayText);
+                           return displayText.View();
+                         });
+                         return false;
+                       });
     }
     allocations += AllocationCount() - before;
     candidates += kCandidateCount;

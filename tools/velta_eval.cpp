@@ -11,6 +11,7 @@
 #include "eval/ExpressionScanner.h"
 #include "runtime/console/StandardStreams.h"
 #include "runtime/numeric/DoubleFields.h"
+#include "runtime/numeric/RememberedPowers.h"
 #include "runtime/process/CommandLine.h"
 
 namespace {
@@ -83,6 +84,9 @@ void Answer(velta::Evaluator& ev, std::string_view text, bool tooLong, Output& o
 int main(int argc, char** argv) {
   velta::TakeCommandLine(argc, argv, {"velta-eval", VELTA_VERSION, kUsage});
   static velta::Evaluator ev;
+  // As in the search: each distinct pair's power is computed once.
+  static velta::RememberedPowers rememberedPowers;
+  ev.rememberedPowers = &rememberedPowers;
   static Output out;
   static char input[1 << 16];
   // One line held at most one byte past the limit, plus a CR that may precede LF.

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "eval/ExpressionScanner.h"
 #include "runtime/numeric/Numeric.h"
+#include "runtime/numeric/RememberedPowers.h"
 #include "runtime/process/FaultPolicy.h"
 
 namespace velta {
@@ -51,7 +53,8 @@ Function FunctionOf(const Evaluator& ev) {
   }
 }
 
-[[gnu::always_inline]] inline FaultCode Compute(char op, double v, double r, double& out) {
+[[gnu::always_inline]] inline FaultCode Compute(const Evaluator& ev, char op, double v, double r,
+                                                double& out) {
   switch (op) {
     case '-':
       return Subtract(v, r, out);
@@ -61,11 +64,9 @@ Function FunctionOf(const Evaluator& ev) {
       return Divide(v, r, out);
     case '*':
       return Multiply(v, r, out);
-    case '^': {
-      Extended result;
-      if (const FaultCode f = Power(v, r, result)) return f;
-      return StoreDouble(result, out);
-    }
+    case '^':
+      if (ev.rememberedPowers != nullptr) return ev.rememberedPowers->Raise(v, r, out);
+      return PowerStored(v, r, out);
     default:
       return fault::kNone;
   }
@@ -76,8 +77,9 @@ Function FunctionOf(const Evaluator& ev) {
 // ParsePrimary is running: the program handler skips the faulting step, and v
 // keeps its value.
 template <bool kOutermost>
-[[gnu::always_inline]] inline FaultCode ApplyOperator(char op, double& v, double r) {
-  const FaultCode f = Compute(op, v, r, v);
+[[gnu::always_inline]] inline FaultCode ApplyOperator(const Evaluator& ev, char op, double& v,
+                                                      double r) {
+  const FaultCode f = Compute(ev, op, v, r, v);
   if (f == fault::kNone || !kOutermost) return f;
   ProgramFaultHandler(f);
   return fault::kNone;
@@ -145,23 +147,64 @@ FaultCode FactorialInDoubles(double bound, double& v) {
   return fault::kNone;
 }
 
-// The same steps for an argument that is a single digit, a whole number from 0
-// to 9: the whole test always passes, so only the functions' own arithmetic is
-// left, and NOT and FCT of a digit are exact in integers.
-[[gnu::always_inline]] inline FaultCode ApplyFunctionToDigit(Function function, int digit, double& v) {
-  switch (function) {
-    case Function::Not:
-      v = ~digit;
-      return fault::kNone;
-    case Function::Sqr:
-      return SquareRoot(digit, v);
-    case Function::Fct:
-      if (digit == 0) return fault::kIllegalFunctionCall;
-      return Factorial(digit, v);
-    case Function::None:
-      break;
+// NOT, SQR and FCT of each digit, as their steps give them: the outcome of a
+// whole term such as SQR(4), made once at start by ApplyFunction itself.
+struct DigitFunctionOutcome {
+  double value;  // what the steps leave in the slot: on a fault, the digit
+  FaultCode fault;
+  // The bytes the term's tokens take up to the current token after the steps:
+  // past the ")", or up to it after a fault.
+  std::int16_t advance;
+};
+struct DigitFunctions {
+  DigitFunctionOutcome outcomes[3][10];  // NOT, SQR, FCT, then by digit
+};
+DigitFunctions MakeDigitFunctions() {
+  DigitFunctions table{};
+  const Function functions[3] = {Function::Not, Function::Sqr, Function::Fct};
+  for (int f = 0; f < 3; ++f) {
+    for (int digit = 0; digit <= 9; ++digit) {
+      double v = digit;
+      const FaultCode fault = ApplyFunction(functions[f], v);
+      table.outcomes[f][digit] = {v, fault, static_cast<std::int16_t>(fault == fault::kNone ? 6 : 5)};
+    }
   }
-  return fault::kNone;
+  return table;
+}
+const DigitFunctions digitFunctions = MakeDigitFunctions();
+
+// Eight bytes as one number, read the same way as the text's own bytes, so
+// that they compare alike on either byte order.
+struct EightBytes {
+  unsigned char bytes[8];
+};
+constexpr std::uint64_t EightByteKey(const char (&text)[7]) {
+  EightBytes key{};
+  for (int i = 0; i < 6; ++i) key.bytes[i] = static_cast<unsigned char>(text[i] == '#' ? 0 : text[i]);
+  return __builtin_bit_cast(std::uint64_t, key);
+}
+// A function term's shape: the name, "(", a digit ('#', masked off) and ")".
+constexpr std::uint64_t kTermShape = EightByteKey("\xff\xff\xff\xff#\xff");
+
+// The current token starts a whole function term of one digit, as the
+// candidates write their terms: NOT(d), SQR(d) or FCT(d), its ")" within the
+// text. Returns the term's outcome, or nullptr for anything else.
+[[gnu::always_inline]] inline const DigitFunctionOutcome* WholeDigitTermAt(const Evaluator& ev) {
+  std::uint64_t bytes;  // within evalText's slack past the end of any text
+  std::memcpy(&bytes, ev.tokenText, sizeof bytes);
+  const unsigned digit = static_cast<unsigned char>(ev.tokenText[4]) - unsigned{'0'};
+  if (digit > 9 || ev.tokenText + 5 >= ev.End()) return nullptr;
+  switch (bytes & kTermShape) {
+    case EightByteKey("NOT(#)"):
+      return &digitFunctions.outcomes[0][digit];
+    case EightByteKey("SQR(#)"):
+      RecordOperands('r', digit, 0);  // the root that the table stands for
+      return &digitFunctions.outcomes[1][digit];
+    case EightByteKey("FCT(#)"):
+      return &digitFunctions.outcomes[2][digit];
+    default:
+      return nullptr;
+  }
 }
 
 template <bool kOutermost>
@@ -186,37 +229,35 @@ inline bool IsLoneDigit(const Evaluator& ev) {
   return ParseExpression<false>(ev, v);
 }
 
-// The argument of a function term as the candidates write it: the name, the
-// operator character after it, then a single digit and "(" or ")", all within
-// the text, as in SQR(4). Returns the digit's address, or nullptr for any other
-// argument.
-inline const char* LoneDigitArgument(const Evaluator& ev) {
-  const char* const digit = ev.tokenText + 4;
-  if (digit + 1 >= ev.End()) return nullptr;
-  if (scanner::ClassOf(digit[0]) != scanner::kDigit) return nullptr;
-  return digit[1] == '(' || digit[1] == ')' ? digit : nullptr;
+// A group: "(", the inner expression, then whatever ended it, normally ")".
+[[gnu::always_inline]] inline FaultCode ParseGroup(Evaluator& ev, double& v) {
+  NextTokenPastOperator(ev);  // the "("
+  if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
+  NextToken(ev);  // whatever ended the inner expression, normally ")"
+  return fault::kNone;
 }
 
-// The body of ParsePrimary; a non-zero result is captured by its caller.
-[[gnu::always_inline]] inline FaultCode PrimaryBody(Evaluator& ev, double& v) {
-  // The class of a token's first byte is its kind; the sentinel past the end
-  // is read as ")", which consumes nothing there, as None would.
+// The steps of a function after its name has been told: the name, the token
+// after it whatever it is, the argument, the function itself, then the token
+// after the argument, normally ")".
+[[gnu::always_inline]] inline FaultCode ParseFunction(Evaluator& ev, Function function, double& v) {
+  ev.tokenText += 3;  // the name: FunctionOf found it three bytes long
+  NextToken(ev);  // the token after the name, whatever it is
+  if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
+  if (const FaultCode f = ApplyFunction(function, v)) return f;
+  NextToken(ev);  // the token after the argument, normally ")"
+  return fault::kNone;
+}
+
+// Any primary, by the kind of its first token. The sentinel past the end is
+// read as ")", which consumes nothing there, as None would.
+[[gnu::noinline]] FaultCode PrimaryInGeneral(Evaluator& ev, double& v) {
   switch (static_cast<TokenKind>(scanner::ClassOf(*ev.tokenText))) {
     case TokenKind::Operator:
-      if (ev.tokenText[0] == '(') {
-        NextTokenPastOperator(ev);
-        if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
-        NextToken(ev);  // whatever ended the inner expression, normally ")"
-      } else if (ev.tokenText[0] == ')') {
-        NextToken(ev);
-      }
-      return fault::kNone;
+      if (ev.tokenText[0] == '(') return ParseGroup(ev, v);
+      if (ev.tokenText[0] == ')') NextToken(ev);
+      return fault::kNone;  // any other operator: nothing is consumed
     case TokenKind::Number: {
-      if (scanner::ClassOf(ev.tokenText[1]) == scanner::kOperatorChar) {
-        v = ev.tokenText[0] - '0';  // a single digit reads exactly
-        ev.tokenText += 1;
-        return fault::kNone;
-      }
       double number;
       const int length = ev.TokenLength();
       if (const FaultCode f = ReadNumeral(ev.tokenText, static_cast<std::size_t>(length), number))
@@ -231,27 +272,46 @@ inline const char* LoneDigitArgument(const Evaluator& ev) {
         NextToken(ev);  // any other word is simply skipped
         return fault::kNone;
       }
-      if (const char* const digit = LoneDigitArgument(ev)) {
-        // The tokens up to the bracket after the digit are read at once: the
-        // name, the character after it and the digit. The bracket is consumed
-        // only when the function completes, as the steps one by one would do.
-        v = digit[0] - '0';
-        const FaultCode f = ApplyFunctionToDigit(function, digit[0] - '0', v);
-        ev.tokenText = digit + 1;
-        if (f == fault::kNone) NextTokenPastOperator(ev);
-        return f;
-      }
-      ev.tokenText += 3;  // the name: FunctionOf found it three bytes long
-      NextToken(ev);  // the token after the name, whatever it is
-      if (const FaultCode f = ParseInnerExpression(ev, v)) return f;
-      if (const FaultCode f = ApplyFunction(function, v)) return f;
-      NextToken(ev);  // the token after the argument, normally ")"
-      return fault::kNone;
+      return ParseFunction(ev, function, v);
     }
     case TokenKind::None:
       return fault::kNone;
   }
   return fault::kNone;
+}
+
+// The body of ParsePrimary; a non-zero result is captured by its caller. The
+// primaries that the candidates write are read here, in the parse levels
+// themselves: a group, a single digit, a whole function term of one digit and
+// NOT of an expression. Every other primary is left to PrimaryInGeneral, so
+// that the levels stay small enough to compile well.
+[[gnu::always_inline]] inline FaultCode PrimaryBody(Evaluator& ev, double& v) {
+  const char* const token = ev.tokenText;
+  switch (static_cast<TokenKind>(scanner::ClassOf(token[0]))) {
+    case TokenKind::Operator:
+      if (token[0] == '(') return ParseGroup(ev, v);
+      break;
+    case TokenKind::Number:
+      if (scanner::ClassOf(token[1]) == scanner::kOperatorChar) {
+        v = token[0] - '0';  // a single digit reads exactly
+        ev.tokenText += 1;
+        return fault::kNone;
+      }
+      break;
+    case TokenKind::Word:
+      if (const DigitFunctionOutcome* const term = WholeDigitTermAt(ev)) {
+        // The term's four tokens read at once: the name, "(", the digit, and
+        // ")" only when the function completes, as the steps one by one do.
+        v = term->value;
+        ev.tokenText += term->advance;
+        return term->fault;
+      }
+      if (FunctionOf(ev) == Function::Not) return ParseFunction(ev, Function::Not, v);
+      break;
+    case TokenKind::None:
+      break;
+  }
+  return PrimaryInGeneral(ev, v);
 }
 
 // The capture that every ParsePrimary arms for as long as it runs: a fault
@@ -280,12 +340,13 @@ inline const char* LoneDigitArgument(const Evaluator& ev) {
 template <bool kOutermost>
 [[gnu::always_inline]] inline FaultCode ParsePower(Evaluator& ev, double& v) {
   ParseUnary(ev, v);
+  if (CurrentOperator(ev) != '^') return fault::kNone;
   double right = 0;  // keeps its value from one pass to the next
-  while (CurrentOperator(ev) == '^') {
+  do {
     NextTokenPastOperator(ev);
     ParseUnary(ev, right);
-    if (const FaultCode f = ApplyOperator<kOutermost>('^', v, right)) return f;
-  }
+    if (const FaultCode f = ApplyOperator<kOutermost>(ev, '^', v, right)) return f;
+  } while (CurrentOperator(ev) == '^');
   return fault::kNone;
 }
 
@@ -293,12 +354,15 @@ template <bool kOutermost>
 template <bool kOutermost>
 [[gnu::always_inline]] inline FaultCode ParseTerm(Evaluator& ev, double& v) {
   if (const FaultCode f = ParsePower<kOutermost>(ev, v)) return f;
+  char op = CurrentOperator(ev);
+  if (op != '*' && op != '/') return fault::kNone;
   double right = 0;
-  for (char op = CurrentOperator(ev); op == '*' || op == '/'; op = CurrentOperator(ev)) {
+  do {
     NextTokenPastOperator(ev);
     if (const FaultCode f = ParsePower<kOutermost>(ev, right)) return f;
-    if (const FaultCode f = ApplyOperator<kOutermost>(op, v, right)) return f;
-  }
+    if (const FaultCode f = ApplyOperator<kOutermost>(ev, op, v, right)) return f;
+    op = CurrentOperator(ev);
+  } while (op == '*' || op == '/');
   return fault::kNone;
 }
 
@@ -308,12 +372,15 @@ template <bool kOutermost>
 template <bool kOutermost>
 FaultCode ParseExpression(Evaluator& ev, double& v) {
   if (const FaultCode f = ParseTerm<kOutermost>(ev, v)) return f;
+  char op = CurrentOperator(ev);
+  if (op != '+' && op != '-') return fault::kNone;
   double right = 0;
-  for (char op = CurrentOperator(ev); op == '+' || op == '-'; op = CurrentOperator(ev)) {
+  do {
     NextTokenPastOperator(ev);
     if (const FaultCode f = ParseTerm<kOutermost>(ev, right)) return f;
-    if (const FaultCode f = ApplyOperator<kOutermost>(op, v, right)) return f;
-  }
+    if (const FaultCode f = ApplyOperator<kOutermost>(ev, op, v, right)) return f;
+    op = CurrentOperator(ev);
+  } while (op == '+' || op == '-');
   return fault::kNone;
 }
 

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "eval/ExpressionParser.h"
+#include "eval/NormaliseBlock.h"
+#include "results/SolutionTable.h"
 #include "runtime/FaultCodes.h"
 
 namespace velta {
 
-class SolutionTable;
+class RememberedPowers;
 
 enum class TokenKind : std::int16_t { None = 0, Operator = 1, Number = 2, Word = 3 };
 
@@ -23,16 +26,21 @@ struct Evaluator {
   // Slack past the longest text lets normalisation work in whole 16-byte blocks.
   char evalText[kMaxEvalTextLength + 32] = {};
   std::int16_t evalLength = 0;
+  // Where the scan ends, evalText + evalLength: set with the sentinel there.
+  const char* textEnd = evalText;
   const char* tokenText = evalText;  // the current token's first byte
   std::int16_t evalError = 0;
   double calculationCount = 0;
   double value = 0;  // the value of the last evaluation
+  // Where the powers' outcomes are remembered for the run; none: every power
+  // is computed.
+  RememberedPowers* rememberedPowers = nullptr;
 
   // Copies a text into evalText and makes its first token current; false when
   // it is longer than the store holds. A text written into evalText directly is
   // ready for Evaluate, which sets the scan up itself.
   bool SetEvalText(std::string_view text);
-  const char* End() const { return evalText + evalLength; }
+  const char* End() const { return textEnd; }
   TokenKind Kind() const;
   int TokenLength() const;
   std::string_view Token() const { return {tokenText, static_cast<std::size_t>(TokenLength())}; }
@@ -107,8 +115,32 @@ inline TokenKind Evaluator::Kind() const {
   return TokenLength() == 0 ? TokenKind::None : static_cast<TokenKind>(scanner::ClassOf(*tokenText));
 }
 
+// Evaluate up to the hand-over: normalises evalText, counts the calculation and
+// parses it into ev.value, with evalError.
+[[gnu::always_inline]] inline void EvaluateValue(Evaluator& ev) {
+  // Upper-case and drop spaces in one pass; tabs and other blanks stay.
+  ev.evalLength = static_cast<std::int16_t>(Normalise(ev.evalText, ev.evalLength));
+  ev.evalText[ev.evalLength] = ')';  // ends the token scan; never read as a token
+  ev.textEnd = ev.evalText + ev.evalLength;
+  ev.calculationCount += 1;
+  ev.evalError = 0;
+  double value = 0;
+  StartScan(ev);
+  ParseExpression(ev, value);
+  ev.value = value;
+}
+
 // Normalises evalText, counts the calculation, parses it into ev.value and hands
 // the outcome to the table (none: the outcome is only left in ev).
 void Evaluate(Evaluator& ev, SolutionTable* table, std::string_view displayText);
+
+// The same for the search, whose display text displayText() makes only for a
+// value that earns its slot.
+template <typename MakeDisplayText>
+[[gnu::always_inline]] inline void Evaluate(Evaluator& ev, SolutionTable& table,
+                                            MakeDisplayText&& displayText) {
+  EvaluateValue(ev);
+  table.OfferSolution(ev.value, ev.evalError, displayText);
+}
 
 }  // namespace velta

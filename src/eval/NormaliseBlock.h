@@ -1,6 +1,6 @@
 #pragma once
-// The scanner's normalisation step for one 16-byte block: in SSE2 on x86-64,
-// in plain C++ elsewhere. Both give the same bytes.
+// The scanner's normalisation, and its step for one 16-byte block: in SSE2 on
+// x86-64, in plain C++ elsewhere. Both steps give the same bytes.
 #if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
@@ -21,14 +21,14 @@ inline bool NormaliseBlockPlain(char* block) {
 
 #if defined(__x86_64__) || defined(_M_X64)
 inline bool NormaliseBlockSse2(char* block) {
-  const __m128i lowerA = _mm_set1_epi8('a' - 1);
-  const __m128i lowerZ = _mm_set1_epi8('z' + 1);
   const __m128i space = _mm_set1_epi8(' ');
   const __m128i caseBit = _mm_set1_epi8(0x20);
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
   if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)) != 0) return false;
-  // Signed compares: bytes from 128 up are negative and never lower case.
-  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, lowerA), _mm_cmplt_epi8(bytes, lowerZ));
+  // a to z moved to the bottom of the signed bytes, -128 to -103, so that one
+  // signed compare finds them.
+  const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(-128 - 'a')));
+  const __m128i lower = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 26)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(block),
                    _mm_xor_si128(bytes, _mm_and_si128(lower, caseBit)));
   return true;
@@ -38,5 +38,24 @@ inline bool NormaliseBlock(char* block) { return NormaliseBlockSse2(block); }
 #else
 inline bool NormaliseBlock(char* block) { return NormaliseBlockPlain(block); }
 #endif
+
+// Upper-cases a to z and removes every space, in place, 16 bytes at a time
+// while no space comes; from the block that holds one, byte by byte. The blocks
+// may reach past the end of the text, into bytes that no scan reads.
+inline int Normalise(char* text, int length) {
+  int i = 0;
+  for (; i < length; i += 16) {
+    if (!NormaliseBlock(text + i)) break;
+  }
+  if (i >= length) return length;
+  int kept = i;
+  for (; i < length; ++i) {
+    char c = text[i];
+    if (c == ' ') continue;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    text[kept++] = c;
+  }
+  return kept;
+}
 
 }  // namespace velta

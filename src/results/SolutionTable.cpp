@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "runtime/console/ConsoleOut.h"
-#include "runtime/numeric/Conversions.h"
 
 namespace velta {
 
@@ -31,13 +30,7 @@ FaultCode SolutionTable::CreateSolutionTable(std::int16_t targetCount, ConsoleOu
   return fault::kNone;
 }
 
-void SolutionTable::OfferInRange(double value, std::string_view displayText) {
-  if (!IsWhole(value)) return;
-  // Whole and within 1..N: the conversion is exact and cannot fault.
-  const auto k = static_cast<std::int16_t>(value);
-  char* slot = slots_ + (static_cast<std::size_t>(k) - 1) * kSlotWidth;
-  if (slot[0] != '\0') return;  // the first find keeps the slot
-
+void SolutionTable::StoreSolution(char* slot, double value, std::string_view displayText) {
   if (console_ != nullptr) {
     console_->WriteNumber(value, NumberKind::Double);
     console_->WriteText("= ");

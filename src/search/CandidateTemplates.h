@@ -1,7 +1,7 @@
 #pragma once
 // The spellings and solution-set templates of the candidate texts, and the
 // builder of one set's texts. Included by CandidateGenerator.h; the search's
-// loop and BuildCandidate both build through BuildOfSet.
+// loop and BuildCandidate both build through the same two builders of a set.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -104,10 +104,17 @@ inline void Put(char*& out, const Piece& piece) {
   out += piece.length;
 }
 
-// Joins one set's pieces; instantiated per set so that empty literals cost nothing.
+// The literal after the last term of one set's pattern: ")" or nothing.
 template <int kSet, bool kDisplay>
-std::int16_t Join(const Piece* spellings, const int forms[4], const char operators[3],
-                  char* const text) {
+constexpr const Piece& FinalLiteral() {
+  return (kDisplay ? kCutTemplates[kSet].display : kCutTemplates[kSet].eval).literals[7];
+}
+
+// Joins one set's pieces up to the last term, which is left out; instantiated
+// per set so that empty literals cost nothing. Returns the length.
+template <int kSet, bool kDisplay>
+std::int16_t JoinUpToLastTerm(const Piece* spellings, const int forms[3], const char operators[3],
+                              char* const text) {
   constexpr const CutPattern& cut = kDisplay ? kCutTemplates[kSet].display : kCutTemplates[kSet].eval;
   char* out = text;
   auto literal = [&](auto index) {
@@ -126,17 +133,65 @@ std::int16_t Join(const Piece* spellings, const int forms[4], const char operato
   literal(std::integral_constant<int, 5>{});
   *out++ = operators[2];
   literal(std::integral_constant<int, 6>{});
-  Put(out, spellings[forms[3]]);
-  literal(std::integral_constant<int, 7>{});
   return static_cast<std::int16_t>(out - text);
+}
+
+// Adds the last term and the literal after it to a text of the given length.
+template <int kSet, bool kDisplay>
+std::int16_t JoinLastTerm(const Piece* spellings, int lastForm, char* const text, std::int16_t length) {
+  char* out = text + length;
+  Put(out, spellings[lastForm]);
+  if constexpr (FinalLiteral<kSet, kDisplay>().length > 0) Put(out, FinalLiteral<kSet, kDisplay>());
+  return static_cast<std::int16_t>(out - text);
+}
+
+template <int kSet, bool kDisplay>
+std::int16_t Join(const Piece* spellings, const int forms[4], const char operators[3],
+                  char* const text) {
+  const std::int16_t length = JoinUpToLastTerm<kSet, kDisplay>(spellings, forms, operators, text);
+  return JoinLastTerm<kSet, kDisplay>(spellings, forms[3], text, length);
+}
+
+// The evaluation text of a run of four candidates that differ in their last
+// term alone, up to that term: the search's loop joins it once for the run.
+struct EvalTextUpToLastTerm {
+  static constexpr std::size_t kCopied = 32;  // past the longest, 27 bytes (sets 14 to 17)
+  char bytes[kCopied + kCandidateTextSlack];
+  std::int16_t length = 0;
+};
+
+template <int kSet>
+[[gnu::always_inline]] inline void BuildEvalTextUpToLastTerm(const char operators[3], const int forms[3],
+                                                             EvalTextUpToLastTerm& head) {
+  head.length = JoinUpToLastTerm<kSet, false>(kEvalSpelling, forms, operators, head.bytes);
+}
+
+// The evaluation text, from the part up to its last term and that term's form.
+template <int kSet>
+[[gnu::always_inline]] inline void BuildEvalTextFrom(const EvalTextUpToLastTerm& head, int lastForm,
+                                                     char* evalText, std::int16_t& evalLength) {
+  std::memcpy(evalText, head.bytes, EvalTextUpToLastTerm::kCopied);
+  evalLength = JoinLastTerm<kSet, false>(kEvalSpelling, lastForm, evalText, head.length);
+}
+
+template <int kSet>
+[[gnu::always_inline]] inline void BuildEvalTextOfSet(const char operators[3], const int forms[4],
+                                                      char* evalText, std::int16_t& evalLength) {
+  evalLength = Join<kSet, false>(kEvalSpelling, forms, operators, evalText);
+}
+
+template <int kSet>
+[[gnu::always_inline]] inline void BuildDisplayTextOfSet(const char operators[3], const int forms[4],
+                                                         DisplayText& displayText) {
+  displayText.length = Join<kSet, true>(kDisplaySpelling, forms, operators, displayText.bytes);
 }
 
 template <int kSet>
 [[gnu::always_inline]] inline void BuildOfSet(const char operators[3], const int forms[4],
                                               char* evalText, std::int16_t& evalLength,
                                               DisplayText& displayText) {
-  evalLength = Join<kSet, false>(kEvalSpelling, forms, operators, evalText);
-  displayText.length = Join<kSet, true>(kDisplaySpelling, forms, operators, displayText.bytes);
+  BuildEvalTextOfSet<kSet>(operators, forms, evalText, evalLength);
+  BuildDisplayTextOfSet<kSet>(operators, forms, displayText);
 }
 
 }  // namespace candidate

@@ -10,6 +10,7 @@
 #include "runtime/console/StandardStreams.h"
 #include "runtime/input/LineInput.h"
 #include "runtime/input/ProgramInput.h"
+#include "runtime/numeric/RememberedPowers.h"
 #include "runtime/process/Break.h"
 #include "runtime/process/EndSignals.h"
 #include "runtime/process/FaultPolicy.h"
@@ -46,8 +47,11 @@ bool SearchSolutionSet(int setNumber, std::string_view operatorAlphabet, Evaluat
   const std::int16_t targetCount = table.TargetCount();
   int untilHostTurn = kCandidatesPerHostTurn;
   return BuildSolutionSet(setNumber, operatorAlphabet, evaluator.evalText, evaluator.evalLength,
-                          displayText, [&] {
-                            Evaluate(evaluator, &table, displayText.View());
+                          [&](auto&& buildDisplayText) {
+                            Evaluate(evaluator, table, [&] {
+                              buildDisplayText(displayText);
+                              return displayText.View();
+                            });
                             if (--untilHostTurn == 0) [[unlikely]] {
                               untilHostTurn = kCandidatesPerHostTurn;
                               GiveHostTurn();
@@ -105,7 +109,9 @@ void SearchForTarget(ConsoleOut& console, std::int16_t targetCount) {
   const std::string_view operatorAlphabet = kOperatorAlphabet;
 
   static Evaluator evaluator;  // large; one for the run
+  static RememberedPowers rememberedPowers;
   evaluator = Evaluator{};
+  evaluator.rememberedPowers = &rememberedPowers;
   for (int setNumber = 1; setNumber <= kSolutionSetCount; ++setNumber) {
     PrintSetHeader(console, setNumber);
     if (SearchSolutionSet(setNumber, operatorAlphabet, evaluator, table)) break;

@@ -10,6 +10,7 @@
 
 #include "ExtendedReference.h"
 #include "runtime/numeric/Numeric.h"
+#include "runtime/numeric/RememberedPowers.h"
 
 namespace velta {
 namespace {
@@ -17,13 +18,6 @@ namespace {
 using test::BitLength;
 using test::Hex;
 using test::u128;
-
-// x ^ y as ApplyOperator stores it: the power, then the store into a double.
-FaultCode PowerStored(double x, double y, double& out) {
-  Extended result;
-  if (const FaultCode f = Power(x, y, result)) return f;
-  return StoreDouble(result, out);
-}
 
 // ---------------------------------------------------------------------------
 // The five operators

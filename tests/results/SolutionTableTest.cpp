@@ -5,7 +5,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "results/SolutionTable.h"
 #include "runtime/console/ConsoleOut.h"
@@ -97,6 +100,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, OfferSolutionTest, ::testing::ValuesIn(kOfferCas
                            }
                            return name;
                          });
+
+// The seven tests as they are stated, one after the other: the twin of the
+// table's own order, which turns most values away first by their range.
+bool EarnsTheSlot(double value, std::int16_t evalError, bool slotFree) {
+  if (evalError != 0) return false;
+  if (!(value >= 0.0)) return false;
+  if (std::floor(value) != value) return false;
+  if (!(value >= 1.0)) return false;
+  if (!(value <= kN)) return false;
+  return slotFree;
+}
+
+// Every value near the edges of the tests, with and without an error, offered
+// twice: the table takes exactly those that earn their slot, and asks for the
+// display text only then, through either way of offering.
+TEST(SolutionTableTest, InlineTestsAgreeWithTheSevenTestsInTheirOrder) {
+  const double kTiny = std::numeric_limits<double>::denorm_min();
+  std::vector<double> values = {-1e300,
+                                -4.0,
+                                -1.0,
+                                -0.5,
+                                -kTiny,
+                                -0.0,
+                                0.0,
+                                kTiny,
+                                0.5,
+                                std::nextafter(1.0, 0.0),
+                                std::nextafter(1.0, 2.0),
+                                0x1p52 + 0.5,
+                                0x1p53,
+                                1e300,
+                                std::numeric_limits<double>::max()};
+  for (double v = 1.0; v <= kN + 1; v += 0.5) {
+    values.push_back(v);
+    values.push_back(std::nextafter(v, 0.0));
+    values.push_back(std::nextafter(v, 1e9));
+  }
+  for (const std::int16_t evalError :
+       {std::int16_t{0}, std::int16_t{5}, std::int16_t{6}, std::int16_t{14}}) {
+    SolutionTable lazy;
+    SolutionTable eager;
+    ASSERT_EQ(lazy.CreateSolutionTable(kN, nullptr), 0);
+    ASSERT_EQ(eager.CreateSolutionTable(kN, nullptr), 0);
+    std::vector<bool> taken(kN + 1, false);
+    for (int meeting = 0; meeting < 2; ++meeting) {
+      for (const double v : values) {
+        const bool inRange = v >= 1 && v <= kN && std::floor(v) == v;
+        const bool earns = EarnsTheSlot(v, evalError, !(inRange && taken[static_cast<int>(v)]));
+        const std::int16_t foundBefore = lazy.foundCount;
+        int asked = 0;
+        lazy.OfferSolution(v, evalError, [&] {
+          ++asked;
+          return std::string_view("4*4-4/4");
+        });
+        eager.OfferSolution(v, evalError, "4*4-4/4");
+        SCOPED_TRACE(testing::Message() << "value " << v << ", evalError " << evalError);
+        EXPECT_EQ(lazy.foundCount, foundBefore + (earns ? 1 : 0));
+        EXPECT_EQ(asked, earns ? 1 : 0);
+        EXPECT_EQ(eager.foundCount, lazy.foundCount);
+        if (earns) taken[static_cast<int>(v)] = true;
+      }
+    }
+    for (std::int16_t k = 1; k <= kN; ++k) {
+      EXPECT_EQ(lazy.SlotText(k), taken[k] ? Padded("4*4-4/4") : kFreeSlot) << "slot " << k;
+      EXPECT_EQ(eager.SlotText(k), lazy.SlotText(k)) << "slot " << k;
+    }
+  }
+}
 
 TEST(SolutionTableTest, EverySlotIsThirtyTwoZeroBytesAfterCreation) {
   for (const std::int16_t n : {std::int16_t{24}, std::int16_t{8192}}) {

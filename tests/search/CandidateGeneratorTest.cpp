@@ -9,17 +9,19 @@ namespace velta {
 namespace {
 
 // The search's loop builds, position by position, the same two texts as
-// BuildCandidate does from the loop indices of that position.
+// BuildCandidate does from the loop indices of that position, the display
+// text when the visit asks for it.
 TEST(CandidateGeneratorTest, SearchLoopBuildsWhatBuildCandidateBuilds) {
   for (int set = 1; set <= kSolutionSetCount; ++set) {
     SCOPED_TRACE("set " + std::to_string(set));
     char evalText[64];
     std::int16_t evalLength = 0;
-    DisplayText displayText;
     int position = 0;
     const bool stopped =
-        BuildSolutionSet(set, kOperatorAlphabet, evalText, evalLength, displayText, [&] {
+        BuildSolutionSet(set, kOperatorAlphabet, evalText, evalLength, [&](auto&& buildDisplayText) {
           ++position;
+          DisplayText displayText;
+          buildDisplayText(displayText);
           const CandidateIndices in = IndicesOfPosition(position);
           char expectedEval[64];
           std::int16_t expectedLength = 0;
@@ -40,10 +42,9 @@ TEST(CandidateGeneratorTest, SearchLoopBuildsWhatBuildCandidateBuilds) {
 TEST(CandidateGeneratorTest, SearchLoopStopsWhenVisitSaysSo) {
   char evalText[64];
   std::int16_t evalLength = 0;
-  DisplayText displayText;
   int visits = 0;
-  EXPECT_TRUE(BuildSolutionSet(3, kOperatorAlphabet, evalText, evalLength, displayText,
-                               [&] { return ++visits == 625; }));
+  EXPECT_TRUE(BuildSolutionSet(3, kOperatorAlphabet, evalText, evalLength,
+                               [&](auto&&) { return ++visits == 625; }));
   EXPECT_EQ(visits, 625);
   // Position 625 of set 3: operators 1, 1, 3 and term forms 2, 4, 1, 1.
   EXPECT_EQ(std::string(evalText, static_cast<std::size_t>(evalLength)), "sqr(4)-(not(4)-4)/4");

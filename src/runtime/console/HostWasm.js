@@ -43,7 +43,8 @@ mergeInto(LibraryManager.library, {
     // Coming back from the wait, handleSleep alone hands over the key.
     if (!veltaRewinding()) {
       key = terminal.takeKey();
-      if (key >= 0) return key;
+      // A wait of no time needs no turn of the page.
+      if (key >= 0 || timeoutMs === 0) return key;
     }
     return Asyncify.handleSleep(function (wakeUp) {
       terminal.waitForKey(timeoutMs, function (key) {

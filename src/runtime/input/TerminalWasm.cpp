@@ -26,8 +26,12 @@ void EnterRawMode() {}
 void LeaveRawMode() {}
 
 // A Ctrl-C comes as its byte: the page has no signals to interrupt a wait.
+// The widget hands over a key's bytes, and a whole paste, in one piece, so the
+// rest of a key (an escape sequence's tail, the LF after a CR) is queued
+// already or is not coming: a wait with a limit ends at once, and an Enter
+// starts the search without waiting out the key gap.
 TerminalInput NextTerminalByte(int timeoutMs, bool, unsigned char& byte) {
-  const int key = velta_page_next_key(timeoutMs);
+  const int key = velta_page_next_key(timeoutMs < 0 ? -1 : 0);
   if (key < 0) return TerminalInput::Timeout;
   byte = static_cast<unsigned char>(key);
   return TerminalInput::Byte;

@@ -10,6 +10,7 @@
 //   SquareRoot.h    the square root
 //   Conversions.h   whole numbers and the integer conversions
 //   Power.h         the power (Limbs.h, PowerTables.h and GeneralPower.h below it)
+//   RememberedPowers.h  the power stored to double, remembered by its operands
 //   Numeral.h       numerals read as doubles (DecimalToDouble.h below it)
 //   SixteenDigits.h a double's first 16 decimal digits, for its text
 //   (Limbs.h and DecimalScaling.h: the exact whole numbers of both)
@@ -19,5 +20,6 @@
 #include "runtime/numeric/Extended.h"
 #include "runtime/numeric/Numeral.h"
 #include "runtime/numeric/Power.h"
+#include "runtime/numeric/RememberedPowers.h"
 #include "runtime/numeric/SixteenDigits.h"
 #include "runtime/numeric/SquareRoot.h"
