@@ -133,4 +133,8 @@ if(VELTA_TESTS)
     COMMAND ${NODE_EXECUTABLE} --test ${VELTA_NPM_DIR}/test/page.test.mjs)
   set_tests_properties(BrowserNativeBytes PROPERTIES TIMEOUT 600 SKIP_REGULAR_EXPRESSION "# SKIP"
     ENVIRONMENT "${VELTA_BROWSER_ENVIRONMENT};VELTA_BROWSER_TESTS=native")
+  # Each alone: each starts two browsers, and the page's time checks (a break
+  # heard, the results view built, within 100 ms) should not share two cores
+  # with the other tests.
+  set_tests_properties(BrowserPage BrowserNativeBytes PROPERTIES RUN_SERIAL TRUE)
 endif()

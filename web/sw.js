@@ -25,10 +25,24 @@ self.addEventListener('install', (event) => {
   event.waitUntil(
     caches
       .open(kCache)
-      .then((cache) => cache.addAll(kFiles.map((file) => new Request(file, { cache: 'no-cache' }))))
+      .then((cache) =>
+        cache
+          .addAll(kFiles.map((file) => new Request(file, { cache: 'no-cache' })))
+          .then(() => keepOnlyARunnableProgram(cache)),
+      )
       .then(() => self.skipWaiting()),
   );
 });
+
+// A damaged velta.wasm is not kept, or the page's Retry would be answered
+// with it until the next build: the install fails instead, and the page and
+// the next visit fetch the program afresh.
+async function keepOnlyARunnableProgram(cache) {
+  const program = await cache.match('velta.wasm');
+  if (WebAssembly.validate(new Uint8Array(await program.arrayBuffer()))) return;
+  await caches.delete(kCache);
+  throw new Error('velta.wasm is damaged');
+}
 
 self.addEventListener('activate', (event) => {
   event.waitUntil(

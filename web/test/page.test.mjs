@@ -1,7 +1,8 @@
-// The page in headless Chromium: real keys typed into the terminal widget,
-// the page served by a plain static server on the loopback, each test in a
-// browser context of its own. Each test leaves a screenshot of its end in
-// VELTA_SCREENSHOT_DIR. VELTA_BROWSER_TESTS=native runs only the comparisons
+// The page in headless Chromium and Firefox, each at a desktop and a phone
+// viewport unless a test chooses its own: real keys typed into the terminal
+// widget, the page served by a plain static server on the loopback, each test
+// in a browser context of its own. Each test leaves a screenshot of its end
+// in VELTA_SCREENSHOT_DIR, in a folder for each engine and viewport. VELTA_BROWSER_TESTS=native runs only the comparisons
 // of the widget's bytes with a native velta's on a pseudo-terminal, which
 // skip when VELTA_NATIVE_BINARY names no program; otherwise only the others.
 import assert from 'node:assert/strict';
@@ -12,14 +13,14 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import {
   accessibleNames,
-  kDesktop,
+  drivable,
+  everyBrowser,
   kPhone,
   kSmallPhone,
-  launchBrowser,
+  openInColourScheme,
   openPage,
   serveStatic,
   setOffline,
-  useColourScheme,
 } from './browser.mjs';
 
 const webDir = process.env.VELTA_WEB_DIR;
@@ -29,28 +30,30 @@ const nativeProgram = process.env.VELTA_NATIVE_BINARY;
 const ptyRunner = new URL('./native-pty.py', import.meta.url).pathname;
 const kPrompt = 'Enter solutions to search for(24-8192)? ';
 const comparing = process.env.VELTA_BROWSER_TESTS === 'native';
-const pageTest = comparing ? () => {} : test;
-const nativeTest = comparing ? test : () => {};
+const pageTest = everyBrowser(comparing ? () => {} : test);
+const nativeTest = everyBrowser(comparing ? test : () => {});
 
 let server;
-let browser;
 
 before(async () => {
   server = await serveStatic(webDir);
-  browser = await launchBrowser();
-  fs.mkdirSync(screenshotDir, { recursive: true });
 });
 
 after(async () => {
-  if (browser) await browser.close();
   if (server) await server.close();
 });
 
 const fixture = (name) => fs.readFileSync(path.join(fixtures, name));
 
+// A page in the target's engine, at its viewport unless told another, not
+// yet loaded.
+async function openBlank(target, { viewport = target.viewport, origin = server.origin, context = null } = {}) {
+  return { ...(await openPage(await target.browser(), origin, { viewport, context })), target };
+}
+
 // A page at the prompt, its terminal holding the focus.
-async function open({ query = '', viewport = kDesktop, origin = server.origin, context = null } = {}) {
-  const session = await openPage(browser, origin, { viewport, context });
+async function open(target, { query = '', origin = server.origin, ...options } = {}) {
+  const session = await openBlank(target, { origin, ...options });
   await session.page.goto(`${origin}/index.html${query}`);
   await waitForScreen(session.page, '?');
   return session;
@@ -108,12 +111,15 @@ async function terminalBytes(page) {
   return Buffer.from(await page.evaluate(() => window.veltaPage.bytes.flat()));
 }
 
-async function snap(page, name) {
-  await page.screenshot({ path: path.join(screenshotDir, `${name}.png`) });
+// The screenshot of a session's page, in its engine's and viewport's folder.
+async function snap({ page, target }, name, options = {}) {
+  const dir = path.join(screenshotDir, target.slug);
+  fs.mkdirSync(dir, { recursive: true });
+  await page.screenshot({ path: path.join(dir, `${name}.png`), ...options });
 }
 
 async function finish(name, session) {
-  await snap(session.page, name);
+  await snap(session, name);
   assert.deepEqual(session.errors, [], 'no error on the page');
   assert.deepEqual(session.foreign, [], 'nothing loaded from another host');
   await session.close();
@@ -200,156 +206,180 @@ async function checkFits(page) {
   assert.ok(fit.terminalRight <= fit.width, `the terminal ends at ${fit.terminalRight} px`);
 }
 
-pageTest('a whole run for N = 8192: report, results, downloads, scrollback and focus', async () => {
-  const session = await open();
-  const { page } = session;
-  assert.equal(await activeId(page), 'xterm-helper-textarea', 'the terminal has the focus on load');
-  assert.equal(await page.evaluate(() => window.veltaPage.columns()), 80);
-  await checkFits(page);
-  await snap(page, 'desktop-first-visit');
-  await typeLine(page, '8192');
-  await waitForEnd(page);
-  assert.match(
-    await statusText(page),
-    /^Finished: 1300 of 8192 numbers have an expression; the report is ready \(exit status 0\)\.$/,
-  );
-  const screen = await screenText(page);
-  assert.match(
-    screen,
-    /544000 calculations complete\.\n1300 solutions of 8192 found\.\nSolutions written to velta\.txt/,
-  );
-  const report = await reportBytes(page);
-  assert.ok(report.equals(fixture('N8192.velta.txt')), 'the report is the fixture');
-  const utf8 = Buffer.from(await downloadBytes(page, 'velta-utf8.txt'));
-  assert.ok(utf8.equals(Buffer.from(report.toString('latin1').replaceAll('\u00fb', '\u221a'), 'utf8')));
-  const statuses = await page.evaluate(() => window.veltaPage.statuses);
-  assert.ok(
-    statuses.some((s) => /^Loading Velta: \d+ KB of \d+ KB arrived/.test(s)),
-    statuses.join('\n'),
-  );
-  assert.ok(statuses.includes('Waiting for N: type a whole number from 24 to 8192 in the terminal, then Enter.'));
-  assert.ok(statuses.includes('Searching: solution set 17 of 17…'));
-  // The whole run stays in the scrollback, its first line the banner.
-  const lines = (await page.evaluate(() => window.veltaPage.bufferLines())).map((line) => line.trimEnd());
-  const banner = lines.findIndex((line) => line.startsWith('Velta v1.2a'));
-  assert.ok(banner >= 0 && lines.slice(0, banner).every((line) => line.trim() === '' || line.startsWith(kPrompt)));
-  assert.ok(lines.includes('Solution set: 1 of 17'), 'the first header is kept');
-  assert.equal(lines.filter((line) => / = /.test(line)).length, 1300, 'every echo line is kept');
-  // The view is built from the report within 100 ms; the focus goes to it.
-  assert.ok((await page.evaluate(() => window.veltaPage.viewMs)) < 100);
-  assert.equal(await activeId(page), 'find');
-  await snap(page, 'desktop-after-8192');
-  await checkResults(page, report);
-  await page.$eval('#find', (input) => {
-    input.value = '';
-  });
-  await page.type('#find', '100');
-  await page.keyboard.press('Enter');
-  await page.screenshot({ path: path.join(screenshotDir, 'desktop-lookup.png'), fullPage: true });
-  // The picture: one tab stop, whose arrow keys move the chosen cell.
-  await page.focus('#picture');
-  await page.keyboard.press('Home');
-  await page.keyboard.press('ArrowDown');
-  await page.keyboard.press('ArrowRight');
-  assert.equal(await page.$eval('#cell', (p) => p.textContent), `102 = ${expectedSolutions(report).solved.get(102)}`);
-  await finish('whole-run-8192', session);
-});
+pageTest(
+  'a whole run for N = 8192: report, results, downloads, scrollback and focus',
+  { ownViewports: true },
+  async (_t, target) => {
+    const session = await open(target);
+    const { page } = session;
+    assert.equal(await activeId(page), 'xterm-helper-textarea', 'the terminal has the focus on load');
+    assert.equal(await page.evaluate(() => window.veltaPage.columns()), 80);
+    await checkFits(page);
+    await snap(session, 'desktop-first-visit');
+    await typeLine(page, '8192');
+    await waitForEnd(page);
+    assert.match(
+      await statusText(page),
+      /^Finished: 1300 of 8192 numbers have an expression; the report is ready \(exit status 0\)\.$/,
+    );
+    const screen = await screenText(page);
+    assert.match(
+      screen,
+      /544000 calculations complete\.\n1300 solutions of 8192 found\.\nSolutions written to velta\.txt/,
+    );
+    const report = await reportBytes(page);
+    assert.ok(report.equals(fixture('N8192.velta.txt')), 'the report is the fixture');
+    const utf8 = Buffer.from(await downloadBytes(page, 'velta-utf8.txt'));
+    assert.ok(utf8.equals(Buffer.from(report.toString('latin1').replaceAll('\u00fb', '\u221a'), 'utf8')));
+    const statuses = await page.evaluate(() => window.veltaPage.statuses);
+    assert.ok(
+      statuses.some((s) => /^Loading Velta: \d+ KB of \d+ KB arrived/.test(s)),
+      statuses.join('\n'),
+    );
+    assert.ok(statuses.includes('Waiting for N: type a whole number from 24 to 8192 in the terminal, then Enter.'));
+    assert.ok(statuses.includes('Searching: solution set 17 of 17…'));
+    // The whole run stays in the scrollback, its first line the banner.
+    const lines = (await page.evaluate(() => window.veltaPage.bufferLines())).map((line) => line.trimEnd());
+    const banner = lines.findIndex((line) => line.startsWith('Velta v1.2a'));
+    assert.ok(banner >= 0 && lines.slice(0, banner).every((line) => line.trim() === '' || line.startsWith(kPrompt)));
+    assert.ok(lines.includes('Solution set: 1 of 17'), 'the first header is kept');
+    assert.equal(lines.filter((line) => / = /.test(line)).length, 1300, 'every echo line is kept');
+    // The view is built from the report within 100 ms; the focus goes to it.
+    assert.ok((await page.evaluate(() => window.veltaPage.viewMs)) < 100);
+    assert.equal(await activeId(page), 'find');
+    await snap(session, 'desktop-after-8192');
+    await checkResults(page, report);
+    await page.$eval('#find', (input) => {
+      input.value = '';
+    });
+    await page.type('#find', '100');
+    await page.keyboard.press('Enter');
+    await snap(session, 'desktop-lookup', { fullPage: true });
+    // The picture: one tab stop, whose arrow keys move the chosen cell.
+    await page.focus('#picture');
+    await page.keyboard.press('Home');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.$eval('#cell', (p) => p.textContent), `102 = ${expectedSolutions(report).solved.get(102)}`);
+    // Both downloads as a click saves them, byte for byte.
+    assert.ok((await target.downloadByClick(page, 'a[download="velta.txt"]')).equals(report), 'velta.txt saved');
+    assert.ok(
+      (await target.downloadByClick(page, 'a[download="velta-utf8.txt"]')).equals(utf8),
+      'velta-utf8.txt saved',
+    );
+    await finish('whole-run-8192', session);
+  },
+);
 
-nativeTest('native bytes: N = 8192 at 80 columns, as a native velta writes them to a terminal', async (t) => {
-  if (!nativeThere(t)) return;
-  const native = nativeBytes('8192\r');
-  const session = await open();
-  await typeLine(session.page, '8192');
-  await waitForEnd(session.page);
-  const bytes = await terminalBytes(session.page);
-  await finish('native-bytes-80', session);
-  assert.ok(bytes.includes('1300 solutions of 8192 found.'));
-  assert.ok(bytes.equals(native), 'the widget got the bytes the native program writes to a terminal');
-});
+nativeTest(
+  'native bytes: N = 8192 at 80 columns, as a native velta writes them to a terminal',
+  { ownViewports: true },
+  async (t, target) => {
+    if (!nativeThere(t)) return;
+    const native = nativeBytes('8192\r');
+    const session = await open(target);
+    await typeLine(session.page, '8192');
+    await waitForEnd(session.page);
+    const bytes = await terminalBytes(session.page);
+    await finish('native-bytes-80', session);
+    assert.ok(bytes.includes('1300 solutions of 8192 found.'));
+    assert.ok(bytes.equals(native), 'the widget got the bytes the native program writes to a terminal');
+  },
+);
 
-nativeTest('native bytes: on a narrow screen the program is told the width, as natively', async (t) => {
-  if (!nativeThere(t)) return;
-  const session = await open({ viewport: kSmallPhone });
-  const { page } = session;
-  const columns = await page.evaluate(() => window.veltaPage.columns());
-  assert.ok(columns < 80 && columns >= 30, `${columns} columns at 320 px`);
-  await checkFits(page);
-  // A line longer than the row: the editor wraps it and moves over the wrap.
-  const typed = `${' '.repeat(columns)}100`;
-  await page.keyboard.type(typed);
-  await page.keyboard.press('Home');
-  await page.keyboard.press('End');
-  await page.keyboard.press('Enter');
-  await waitForEnd(page);
-  assert.match(await statusText(page), /exit status 0\b/);
-  await checkFits(page);
-  const bytes = await terminalBytes(page);
-  await finish('narrow-width', session);
+nativeTest(
+  'native bytes: on a narrow screen the program is told the width, as natively',
+  { ownViewports: true },
+  async (t, target) => {
+    if (!nativeThere(t)) return;
+    const session = await open(target, { viewport: kSmallPhone });
+    const { page } = session;
+    const columns = await page.evaluate(() => window.veltaPage.columns());
+    assert.ok(columns < 80 && columns >= 30, `${columns} columns at 320 px`);
+    await checkFits(page);
+    // A line longer than the row: the editor wraps it and moves over the wrap.
+    const typed = `${' '.repeat(columns)}100`;
+    await page.keyboard.type(typed);
+    await page.keyboard.press('Home');
+    await page.keyboard.press('End');
+    await page.keyboard.press('Enter');
+    await waitForEnd(page);
+    assert.match(await statusText(page), /exit status 0\b/);
+    await checkFits(page);
+    const bytes = await terminalBytes(page);
+    await finish('narrow-width', session);
 
-  const keys = `${typed}\x1b[H\x1b[F\r`;
-  const native = nativeBytes(keys, columns);
-  assert.ok(bytes.equals(native), `the widget got the bytes of a native velta on ${columns} columns`);
-  assert.ok(!native.equals(nativeBytes(keys, 80)), 'the width changes the bytes');
-});
+    const keys = `${typed}\x1b[H\x1b[F\r`;
+    const native = nativeBytes(keys, columns);
+    assert.ok(bytes.equals(native), `the widget got the bytes of a native velta on ${columns} columns`);
+    assert.ok(!native.equals(nativeBytes(keys, 80)), 'the width changes the bytes');
+  },
+);
 
-pageTest('the phone at 390 px with touch, and 200 % zoom: fitted, and the results of N = 100 by touch', async () => {
-  const phone = await open({ viewport: kPhone });
-  const { page } = phone;
-  await checkFits(page);
-  await snap(page, 'phone-first-visit');
-  await page.tap('.xterm-screen');
-  await typeLine(page, '100');
-  await waitForEnd(page);
-  await checkFits(page);
-  await snap(page, 'phone-after-100');
-  const report = await reportBytes(page);
-  assert.ok(report.equals(fixture('N100.velta.txt')));
-  await checkResults(page, report);
-  await page.screenshot({ path: path.join(screenshotDir, 'phone-lookup.png'), fullPage: true });
-  // A tap on the picture's cell of 12 names it.
-  // 100 cells a row inside a margin of 4 px.
-  const box = await page.$eval('#picture', (canvas) => {
-    const r = canvas.getBoundingClientRect();
-    return { x: r.x + 4, y: r.y + 4, cell: (r.width - 8) / 100 };
-  });
-  await page.touchscreen.tap(box.x + box.cell * 11.5, box.y + box.cell * 0.5);
-  assert.match(await page.$eval('#cell', (p) => p.textContent), /^12 = /);
-  await finish('phone', phone);
+pageTest(
+  'the phone at 390 px with touch, and 200 % zoom: fitted, and the results of N = 100 by touch',
+  { ownViewports: true },
+  async (_t, target) => {
+    const phone = await open(target, { viewport: kPhone });
+    const { page } = phone;
+    await checkFits(page);
+    await snap(phone, 'phone-first-visit');
+    await page.tap('.xterm-screen');
+    await typeLine(page, '100');
+    await waitForEnd(page);
+    await checkFits(page);
+    await snap(phone, 'phone-after-100');
+    const report = await reportBytes(page);
+    assert.ok(report.equals(fixture('N100.velta.txt')));
+    await checkResults(page, report);
+    await snap(phone, 'phone-lookup', { fullPage: true });
+    // A tap on the picture's cell of 12 names it.
+    // 100 cells a row inside a margin of 4 px.
+    const box = await page.$eval('#picture', (canvas) => {
+      const r = canvas.getBoundingClientRect();
+      return { x: r.x + 4, y: r.y + 4, cell: (r.width - 8) / 100 };
+    });
+    await page.touchscreen.tap(box.x + box.cell * 11.5, box.y + box.cell * 0.5);
+    assert.match(await page.$eval('#cell', (p) => p.textContent), /^12 = /);
+    await finish('phone', phone);
 
-  // At 320 px fewer columns, the page still no wider than the window.
-  const small = await open({ viewport: kSmallPhone });
-  assert.ok((await small.page.evaluate(() => window.veltaPage.columns())) < 80);
-  await checkFits(small.page);
-  await small.page.tap('.xterm-screen');
-  await typeLine(small.page, '8192');
-  await waitForEnd(small.page);
-  await checkFits(small.page);
-  await finish('small-phone-8192', small);
+    // At 320 px fewer columns, the page still no wider than the window.
+    const small = await open(target, { viewport: kSmallPhone });
+    assert.ok((await small.page.evaluate(() => window.veltaPage.columns())) < 80);
+    await checkFits(small.page);
+    await small.page.tap('.xterm-screen');
+    await typeLine(small.page, '8192');
+    await waitForEnd(small.page);
+    await checkFits(small.page);
+    await finish('small-phone-8192', small);
 
-  // A window made narrow at the prompt gives the widget fewer columns.
-  // (No touch nor mobile: puppeteer would reload the page for those.)
-  const resized = await open();
-  await resized.page.evaluate(() => {
-    window.notReloaded = true;
-  });
-  await resized.page.setViewport({ width: 320, height: 640 });
-  await resized.page.waitForFunction(() => window.veltaPage.columns() < 80);
-  assert.equal(await resized.page.evaluate(() => window.notReloaded), true);
-  await checkFits(resized.page);
-  await finish('resized', resized);
+    // A window made narrow at the prompt gives the widget fewer columns.
+    // (No touch nor mobile: puppeteer would reload the page for those.)
+    const resized = await open(target);
+    await resized.page.evaluate(() => {
+      window.notReloaded = true;
+    });
+    await resized.page.setViewport({ width: 320, height: 640 });
+    await resized.page.waitForFunction(() => window.veltaPage.columns() < 80);
+    assert.equal(await resized.page.evaluate(() => window.notReloaded), true);
+    await checkFits(resized.page);
+    await finish('resized', resized);
 
-  // 200 % zoom of a 1280 px window is a 640 px one: 80 columns still fit.
-  const zoomed = await open({ viewport: { width: 640, height: 400, deviceScaleFactor: 2 } });
-  assert.equal(await zoomed.page.evaluate(() => window.veltaPage.columns()), 80);
-  await checkFits(zoomed.page);
-  await finish('zoom-200', zoomed);
-});
+    // 200 % zoom of a 1280 px window is a 640 px one: 80 columns still fit.
+    const zoomed = await open(target, { viewport: { width: 640, height: 400, deviceScaleFactor: 2 } });
+    assert.equal(await zoomed.page.evaluate(() => window.veltaPage.columns()), 80);
+    await checkFits(zoomed.page);
+    await finish('zoom-200', zoomed);
+  },
+);
 
-pageTest('the light and the dark scheme: the page follows the system, the terminal stays black', async () => {
+pageTest('the light and the dark scheme: the page follows the system, the terminal stays black', async (_t, target) => {
   const colours = {};
   for (const scheme of ['light', 'dark']) {
-    const session = await openPage(browser, server.origin, { viewport: kDesktop });
-    await useColourScheme(session.page, scheme);
+    const session = {
+      ...(await openInColourScheme(target, server.origin, scheme, { viewport: target.viewport })),
+      target,
+    };
     await session.page.goto(`${server.origin}/index.html`);
     await waitForScreen(session.page, '?');
     colours[scheme] = await session.page.evaluate(() => ({
@@ -367,8 +397,8 @@ pageTest('the light and the dark scheme: the page follows the system, the termin
   assert.equal(colours.dark.terminal, 'rgb(0, 0, 0)');
 });
 
-pageTest('the keyboard: Tab and Shift+Tab leave the terminal, which shows a focus ring', async () => {
-  const session = await open();
+pageTest('the keyboard: Tab and Shift+Tab leave the terminal, which shows a focus ring', async (_t, target) => {
+  const session = await open(target);
   const { page } = session;
   const ring = () => page.$eval('#terminal-box', (box) => getComputedStyle(box).borderTopColor);
   const focused = await ring();
@@ -388,25 +418,29 @@ pageTest('the keyboard: Tab and Shift+Tab leave the terminal, which shows a focu
   await finish('tab-out', session);
 });
 
-pageTest('a second Enter right after the first keeps the finished run, until the button is pressed', async () => {
-  const session = await open();
-  const { page } = session;
-  await typeLine(page, '24');
-  await new Promise((resolve) => setTimeout(resolve, 150));
-  await page.keyboard.press('Enter');
-  await waitForEnd(page);
-  await new Promise((resolve) => setTimeout(resolve, 150));
-  await page.keyboard.press('Enter');
-  assert.equal(await page.evaluate(() => window.veltaPage.runs), 1);
-  assert.match(await screenText(page), /Solutions written to velta\.txt/);
-  assert.ok((await reportBytes(page)).equals(fixture('N24.velta.txt')));
-  assert.notEqual(await downloadBytes(page, 'velta-utf8.txt'), null);
-  assert.equal(await page.$eval('#results', (part) => part.hidden), false);
-  await finish('double-enter', session);
-});
+pageTest(
+  'a second Enter right after the first keeps the finished run, until the button is pressed',
+  async (_t, target) => {
+    const session = await open(target);
+    const { page } = session;
+    await typeLine(page, '24');
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    await page.keyboard.press('Enter');
+    await waitForEnd(page);
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => window.veltaPage.runs), 1);
+    assert.match(await screenText(page), /Solutions written to velta\.txt/);
+    assert.ok((await reportBytes(page)).equals(fixture('N24.velta.txt')));
+    assert.notEqual(await downloadBytes(page, 'velta-utf8.txt'), null);
+    assert.equal(await page.$eval('#results', (part) => part.hidden), false);
+    await finish('double-enter', session);
+  },
+);
 
-pageTest('the accessibility tree holds the prompt, the label, the summary and the results', async () => {
-  const session = await open();
+pageTest('the accessibility tree holds the prompt, the label, the summary and the results', async (t, target) => {
+  if (!drivable(t, target, 'read the accessibility tree')) return;
+  const session = await open(target);
   const { page } = session;
   await page.waitForFunction(() => document.querySelector('.xterm-accessibility-tree')?.textContent.includes('?'));
   const atPrompt = (await accessibleNames(page)).join('\n');
@@ -425,77 +459,94 @@ pageTest('the accessibility tree holds the prompt, the label, the summary and th
   await finish('accessibility', session);
 });
 
-pageTest('a missing or a damaged velta.wasm: the status says so, and Retry loads it once it is there', async () => {
-  const missing = await serveStatic(webDir, { missing: ['velta.wasm'] });
-  const session = await openPage(browser, missing.origin);
-  const { page } = session;
-  await page.goto(`${missing.origin}/index.html`);
-  await page.waitForSelector('#retry:not([hidden])');
-  assert.match(await statusText(page), /^Velta cannot be loaded: velta\.wasm could not be loaded \(HTTP 404\)/);
-  assert.equal(await activeId(page), 'status');
-  session.errors.length = 0; // the browser's own line for the 404
-  await finish('missing-wasm', session);
-  await missing.close();
+pageTest(
+  'a missing or a damaged velta.wasm: the status says so, and Retry loads it once it is there',
+  async (t, target) => {
+    // Servers and folders go when the test ends, failed or not, so that none
+    // keeps the test run from ending.
+    const missing = await serveStatic(webDir, { missing: ['velta.wasm'] });
+    t.after(missing.close);
+    const session = await openBlank(target, { origin: missing.origin });
+    const { page } = session;
+    await page.goto(`${missing.origin}/index.html`);
+    await page.waitForSelector('#retry:not([hidden])');
+    assert.match(await statusText(page), /^Velta cannot be loaded: velta\.wasm could not be loaded \(HTTP 404\)/);
+    assert.equal(await activeId(page), 'status');
+    session.errors.length = 0; // the browser's own line for the 404
+    await finish('missing-wasm', session);
 
-  const damagedDir = fs.mkdtempSync(path.join(os.tmpdir(), 'velta-page-'));
-  fs.cpSync(webDir, damagedDir, { recursive: true });
-  fs.writeFileSync(path.join(damagedDir, 'velta.wasm'), 'not a program');
-  const damaged = await serveStatic(damagedDir);
-  const second = await openPage(browser, damaged.origin);
-  await second.page.goto(`${damaged.origin}/index.html`);
-  await second.page.waitForSelector('#retry:not([hidden])');
-  assert.match(await statusText(second.page), /velta\.wasm is damaged/);
-  fs.copyFileSync(path.join(webDir, 'velta.wasm'), path.join(damagedDir, 'velta.wasm'));
-  await second.page.click('#retry');
-  await waitForScreen(second.page, '?');
-  await second.page.focus('.xterm-helper-textarea');
-  await typeLine(second.page, '24');
-  await waitForEnd(second.page);
-  assert.match(await statusText(second.page), /exit status 0\b/);
-  await finish('damaged-wasm', second);
-  await damaged.close();
-  fs.rmSync(damagedDir, { recursive: true, force: true });
-});
+    const damagedDir = fs.mkdtempSync(path.join(os.tmpdir(), 'velta-page-'));
+    fs.cpSync(webDir, damagedDir, { recursive: true });
+    t.after(() => fs.rmSync(damagedDir, { recursive: true, force: true }));
+    fs.writeFileSync(path.join(damagedDir, 'velta.wasm'), 'not a program');
+    const damaged = await serveStatic(damagedDir);
+    t.after(damaged.close);
+    const second = await openBlank(target, { origin: damaged.origin });
+    await second.page.goto(`${damaged.origin}/index.html`);
+    await second.page.waitForSelector('#retry:not([hidden])');
+    assert.match(await statusText(second.page), /velta\.wasm is damaged/);
+    // The offline worker's install over, whichever way it went: it must not
+    // have kept the damaged program to answer the Retry with.
+    await second.page.waitForFunction(
+      async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        return !registration || (!registration.installing && !registration.waiting);
+      },
+      { polling: 50 },
+    );
+    fs.copyFileSync(path.join(webDir, 'velta.wasm'), path.join(damagedDir, 'velta.wasm'));
+    await second.page.click('#retry');
+    await waitForScreen(second.page, '?');
+    await second.page.focus('.xterm-helper-textarea');
+    await typeLine(second.page, '24');
+    await waitForEnd(second.page);
+    assert.match(await statusText(second.page), /exit status 0\b/);
+    await finish('damaged-wasm', second);
+  },
+);
 
-pageTest('offline: a second visit runs with the network off, and a new build replaces the caches', async () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velta-page-'));
-  fs.cpSync(webDir, dir, { recursive: true });
-  let host = await serveStatic(dir);
-  const caches = (page) => page.evaluate(() => caches.keys());
-  const first = await open({ origin: host.origin });
-  await first.page.evaluate(() => navigator.serviceWorker.ready);
-  const build = /const kBuild = '([0-9a-f]{16})'/.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'))[1];
-  assert.deepEqual(await caches(first.page), [`velta-page-${build}`]);
+pageTest(
+  'offline: a second visit runs with the network off, and a new build replaces the caches',
+  async (t, target) => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velta-page-'));
+    t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+    fs.cpSync(webDir, dir, { recursive: true });
+    let host = await serveStatic(dir);
+    t.after(() => host.close());
+    const caches = (page) => page.evaluate(() => caches.keys());
+    const first = await open(target, { origin: host.origin });
+    await first.page.evaluate(() => navigator.serviceWorker.ready);
+    const build = /const kBuild = '([0-9a-f]{16})'/.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'))[1];
+    assert.deepEqual(await caches(first.page), [`velta-page-${build}`]);
 
-  // The network cut off and the server gone: the page still runs.
-  await setOffline(first.page, true);
-  const port = new URL(host.origin).port;
-  await host.close();
-  await first.page.reload();
-  await waitForScreen(first.page, '?');
-  await first.page.focus('.xterm-helper-textarea');
-  await typeLine(first.page, '24');
-  await waitForEnd(first.page);
-  assert.ok((await reportBytes(first.page)).equals(fixture('N24.velta.txt')));
-  await snap(first.page, 'offline');
+    // The network cut off and the server gone: the page still runs.
+    await setOffline(first.page, true);
+    const port = new URL(host.origin).port;
+    await host.close();
+    await first.page.reload();
+    await waitForScreen(first.page, '?');
+    await first.page.focus('.xterm-helper-textarea');
+    await typeLine(first.page, '24');
+    await waitForEnd(first.page);
+    assert.ok((await reportBytes(first.page)).equals(fixture('N24.velta.txt')));
+    await snap(first, 'offline');
 
-  // Back online with a new build on the same origin: its caches replace the old.
-  const worker = path.join(dir, 'sw.js');
-  fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(build, '0123456789abcdef'));
-  host = await serveStatic(dir, { port: Number(port) });
-  await setOffline(first.page, false);
-  await first.page.reload();
-  await first.page.waitForFunction(async () => (await caches.keys()).join() === 'velta-page-0123456789abcdef', {
-    polling: 50,
-    timeout: 15000,
-  });
-  await finish('offline-and-new-build', first);
-  await host.close();
-  fs.rmSync(dir, { recursive: true, force: true });
-});
+    // Back online with a new build on the same origin: its caches replace the old.
+    const worker = path.join(dir, 'sw.js');
+    fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(build, '0123456789abcdef'));
+    host = await serveStatic(dir, { port: Number(port) });
+    await setOffline(first.page, false);
+    await first.page.reload();
+    await first.page.waitForFunction(async () => (await caches.keys()).join() === 'velta-page-0123456789abcdef', {
+      polling: 50,
+      timeout: 15000,
+    });
+    await finish('offline-and-new-build', first);
+  },
+);
 
-pageTest('a line that is not a number, one beyond the range, and N out of range ask again', async () => {
-  const session = await open();
+pageTest('a line that is not a number, one beyond the range, and N out of range ask again', async (_t, target) => {
+  const session = await open(target);
   const { page } = session;
   for (const line of ['abc', '24,1', '1E39', '23.9', '8193']) await typeLine(page, line);
   await waitForScreen(page, '(24-8192)? 8193');
@@ -512,8 +563,28 @@ pageTest('a line that is not a number, one beyond the range, and N out of range 
   await finish('redo-and-overflow', session);
 });
 
-pageTest('the editing keys, the 255-character limit with its bell, and no job control', async () => {
-  const session = await open();
+// The paste event as the page gets it from a clipboard: neither headless
+// engine copies or pastes for the keys a driver types.
+pageTest('a line pasted with its line end runs as typed, the CR LF one Enter', async (t, target) => {
+  const reason = 'a paste event made by a script carries no data there, and the keys paste nothing headless';
+  if (!drivable(t, target, 'paste', reason)) return;
+  const session = await open(target);
+  const { page } = session;
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', '100\r\n');
+    const paste = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+    document.querySelector('.xterm-helper-textarea').dispatchEvent(paste);
+  });
+  await waitForEnd(page);
+  assert.match(await statusText(page), /exit status 0\b/);
+  assert.match(await screenText(page), /100 solutions of 100 found\./);
+  assert.ok((await reportBytes(page)).equals(fixture('N100.velta.txt')));
+  await finish('paste', session);
+});
+
+pageTest('the editing keys, the 255-character limit with its bell, and no job control', async (_t, target) => {
+  const session = await open(target);
   const { page } = session;
   // "1x0": Left, Backspace takes the x, End and 0 make 100.
   await page.keyboard.type('1x0');
@@ -549,7 +620,7 @@ pageTest('the editing keys, the 255-character limit with its bell, and no job co
   assert.ok((await reportBytes(page)).equals(fixture('N100.velta.txt')));
   await finish('editing-keys', session);
 
-  const limit = await open();
+  const limit = await open(target);
   await limit.page.keyboard.type('1'.repeat(255));
   assert.equal(await limit.page.evaluate(() => window.veltaPage.bells), 0);
   await limit.page.keyboard.type('1');
@@ -561,13 +632,16 @@ pageTest('the editing keys, the 255-character limit with its bell, and no job co
   await finish('line-limit', limit);
 });
 
-pageTest('Ctrl-C at the prompt: *Break*, "press a key", the key wait, status 130 and no report', async () => {
-  const session = await open();
+pageTest('Ctrl-C at the prompt: *Break*, "press a key", the key wait, status 130 and no report', async (_t, target) => {
+  const session = await open(target);
   const { page } = session;
   await page.keyboard.type('12');
   await ctrl(page, 'KeyC');
   await waitForScreen(page, 'Hit any key to return to system');
-  assert.match(await screenText(page), /\? 12\*Break\*\nHit any key to return to system/);
+  // A narrow screen may wrap the prompt's line; the wait's line starts a row of its own.
+  const screen = await screenText(page);
+  assert.match(screen.replaceAll('\n', ''), /\? 12\*Break\*Hit any key to return to system/);
+  assert.match(screen, /\nHit any key to return to system/);
   assert.equal(await statusText(page), 'Stopped by Ctrl-C: press a key in the terminal to end.');
   // A key in the pause does not end the wait; one after it does.
   await page.keyboard.type('x');
@@ -583,9 +657,9 @@ pageTest('Ctrl-C at the prompt: *Break*, "press a key", the key wait, status 130
 
 pageTest(
   'Ctrl-C in the search ends it within 100 ms: the status names the set, echoed lines stay, status 130',
-  async () => {
+  async (_t, target) => {
     // Every look of the search a turn of a few milliseconds, so the key lands in it.
-    const session = await open({ query: '?slow=3' });
+    const session = await open(target, { query: '?slow=3' });
     const { page } = session;
     await typeLine(page, '8192');
     await waitForScreen(page, 'Solution set: 2 of 17');
@@ -604,28 +678,31 @@ pageTest(
   },
 );
 
-pageTest('a fatal error shows its line on the terminal, the code and reason in the status, status 1', async () => {
-  // A folder where velta.txt goes: the report cannot be written.
-  const session = await open({ query: '?blocked-report' });
-  const { page } = session;
-  await typeLine(page, '24');
-  await waitForEnd(page);
-  const status = await statusText(page);
-  assert.match(status, /^Fatal error 75\b.*\(exit status 1\)\.$/);
-  // The reason is the one the program wrote on standard error.
-  const words = /velta: fatal error 75: ([^\r\n]+)/.exec(await page.evaluate(() => window.veltaPage.errorText));
-  assert.ok(words, 'the program named the fatal error in words on standard error');
-  assert.equal(status, `Fatal error 75: ${words[1]}; no report (exit status 1).`);
-  const screen = await screenText(page);
-  assert.match(screen, /Fatal error {2}75/);
-  assert.doesNotMatch(screen, /calculations complete/);
-  assert.equal(await reportBytes(page), null);
-  assert.equal(await activeId(page), 'status');
-  await finish('fatal-error', session);
-});
+pageTest(
+  'a fatal error shows its line on the terminal, the code and reason in the status, status 1',
+  async (_t, target) => {
+    // A folder where velta.txt goes: the report cannot be written.
+    const session = await open(target, { query: '?blocked-report' });
+    const { page } = session;
+    await typeLine(page, '24');
+    await waitForEnd(page);
+    const status = await statusText(page);
+    assert.match(status, /^Fatal error 75\b.*\(exit status 1\)\.$/);
+    // The reason is the one the program wrote on standard error.
+    const words = /velta: fatal error 75: ([^\r\n]+)/.exec(await page.evaluate(() => window.veltaPage.errorText));
+    assert.ok(words, 'the program named the fatal error in words on standard error');
+    assert.equal(status, `Fatal error 75: ${words[1]}; no report (exit status 1).`);
+    const screen = await screenText(page);
+    assert.match(screen, /Fatal error {2}75/);
+    assert.doesNotMatch(screen, /calculations complete/);
+    assert.equal(await reportBytes(page), null);
+    assert.equal(await activeId(page), 'status');
+    await finish('fatal-error', session);
+  },
+);
 
-pageTest('the button starts a fresh run on a cleared terminal', async () => {
-  const session = await open();
+pageTest('the button starts a fresh run on a cleared terminal', async (_t, target) => {
+  const session = await open(target);
   const { page } = session;
   await typeLine(page, '24');
   await waitForEnd(page);
