@@ -244,8 +244,8 @@ pageTest(
     assert.ok(banner >= 0 && lines.slice(0, banner).every((line) => line.trim() === '' || line.startsWith(kPrompt)));
     assert.ok(lines.includes('Solution set: 1 of 17'), 'the first header is kept');
     assert.equal(lines.filter((line) => / = /.test(line)).length, 1300, 'every echo line is kept');
-    // The view is built from the report within 100 ms; the focus goes to it.
-    assert.ok((await page.evaluate(() => window.veltaPage.viewMs)) < 100);
+    // The view is built from the report (its time is the page benchmark's);
+    // the focus goes to it.
     assert.equal(await activeId(page), 'find');
     await snap(session, 'desktop-after-8192');
     await checkResults(page, report);
@@ -656,7 +656,7 @@ pageTest('Ctrl-C at the prompt: *Break*, "press a key", the key wait, status 130
 });
 
 pageTest(
-  'Ctrl-C in the search ends it within 100 ms: the status names the set, echoed lines stay, status 130',
+  'Ctrl-C in the search ends it: the status names the set, echoed lines stay, status 130',
   async (_t, target) => {
     // Every look of the search a turn of a few milliseconds, so the key lands in it.
     const session = await open(target, { query: '?slow=3' });
@@ -666,8 +666,8 @@ pageTest(
     assert.match(await statusText(page), /^Searching: solution set \d+ of 17…$/);
     await ctrl(page, 'KeyC');
     await waitForEnd(page);
-    const { breakTypedAt, endedAt } = await page.evaluate(() => window.veltaPage);
-    assert.ok(endedAt - breakTypedAt < 100, `ended ${endedAt - breakTypedAt} ms after the key`);
+    // How soon it ends is the page benchmark's figure; here, that it ends
+    // inside the search, with no summary and no report.
     assert.match(await statusText(page), /status 130\b/);
     assert.equal(await reportBytes(page), null);
     assert.equal(await page.$eval('#results', (part) => part.hidden), true);
