@@ -21,6 +21,16 @@ const kScrollback = 20000;
 const kStandardError = 2;
 const kSetCount = 17;
 
+// Each LF not already after a CR, written as CR LF.
+function withCarriageReturns(bytes) {
+  const out = [];
+  bytes.forEach((byte, index) => {
+    if (byte === 0x0a && (index === 0 || bytes[index - 1] !== 0x0d)) out.push(0x0d);
+    out.push(byte);
+  });
+  return out.length === bytes.length ? bytes : Uint8Array.from(out);
+}
+
 const params = new URLSearchParams(window.location.search);
 // Test seam: ?slow=MS makes every look of the search a turn of MS ms, so
 // that a key typed in the search lands inside it.
@@ -207,8 +217,11 @@ class PageTerminal {
   }
 
   write(stream, bytes) {
-    record.bytes.push(Array.from(bytes));
-    terminal.write(bytes);
+    // Standard error's lines end in a bare LF, which a terminal's output
+    // settings show as CR LF; the widget has none, so the page does that here.
+    const shown = stream === kStandardError ? withCarriageReturns(bytes) : bytes;
+    record.bytes.push(Array.from(shown));
+    terminal.write(shown);
     if (stream === kStandardError) {
       const text = new TextDecoder().decode(bytes);
       record.errorText += text;

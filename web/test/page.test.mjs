@@ -694,6 +694,10 @@ pageTest(
     assert.equal(status, `Fatal error 75: ${words[1]}; no report (exit status 1).`);
     const screen = await screenText(page);
     assert.match(screen, /Fatal error {2}75/);
+    // The words' line ends on the screen as on a terminal: back to the left edge.
+    const bytes = (await terminalBytes(page)).toString('latin1');
+    const shown = bytes.slice(bytes.lastIndexOf('velta: fatal error 75: '));
+    assert.ok(shown.endsWith('\r\n\x1b[0m') && shown.split('\n').length === 2, JSON.stringify(shown));
     assert.doesNotMatch(screen, /calculations complete/);
     assert.equal(await reportBytes(page), null);
     assert.equal(await activeId(page), 'status');
