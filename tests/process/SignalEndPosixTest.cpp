@@ -529,6 +529,22 @@ class SignallingSink final : public ConsoleSink {
   int signal_;
 };
 
+// In the child: "held" in the console of a raw terminal, with the end and stop
+// handlers in place; then `first` is raised, and the console's first write, in
+// the handling of it, raises `during`.
+[[noreturn]] void HeldEchoThenSignals(int during, int first) {
+  static SignallingSink sink(during);
+  static ConsoleOut console(sink, DetectConsoleStyle());
+  InstallProgramFaultHandler(&console);
+  OpenTerminalInput();
+  EnterRawMode();
+  InstallEndSignalHandlers();
+  InstallStopHandlers(console);
+  console.WriteText("held");
+  raise(first);
+  _exit(3);
+}
+
 // A continue, or a stop that an orphaned process group discards and so goes
 // on at once, during the end at the prompt: the terminal stays given back,
 // and nothing is written twice.
@@ -536,20 +552,7 @@ class DuringTheEnd : public ::testing::TestWithParam<SignalName> {};
 
 TEST_P(DuringTheEnd, TheTerminalStaysGivenBack) {
   const int sent = GetParam().signal;
-  PtyChild child(
-      [sent] {
-        static SignallingSink sink(sent);
-        static ConsoleOut console(sink, DetectConsoleStyle());
-        InstallProgramFaultHandler(&console);
-        OpenTerminalInput();
-        EnterRawMode();
-        InstallEndSignalHandlers();
-        InstallStopHandlers(console);
-        console.WriteText("held");
-        raise(SIGTERM);
-        _exit(3);
-      },
-      kTerm);
+  PtyChild child([sent] { HeldEchoThenSignals(sent, SIGTERM); }, kTerm);
   ASSERT_TRUE(child.WaitForExit());
   EXPECT_EQ(child.TermSignal(), SIGTERM);
   EXPECT_TRUE(child.Output().ends_with("held\x1b[0m")) << child.Output();
@@ -565,20 +568,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, DuringTheEnd,
 // flush, here): the end waits for the stop's handler, so that nothing the
 // console holds is written twice.
 TEST(DuringAStop, AnEndWritesNothingTwice) {
-  PtyChild child(
-      [] {
-        static SignallingSink sink(SIGTERM);
-        static ConsoleOut console(sink, DetectConsoleStyle());
-        InstallProgramFaultHandler(&console);
-        OpenTerminalInput();
-        EnterRawMode();
-        InstallEndSignalHandlers();
-        InstallStopHandlers(console);
-        console.WriteText("held");
-        raise(SIGTSTP);  // discarded: the process group is orphaned
-        _exit(3);
-      },
-      kTerm);
+  // The stop is discarded: the process group is orphaned.
+  PtyChild child([] { HeldEchoThenSignals(SIGTERM, SIGTSTP); }, kTerm);
   ASSERT_TRUE(child.WaitForExit());
   EXPECT_EQ(child.TermSignal(), SIGTERM);
   EXPECT_EQ(child.Output().find("held"), child.Output().rfind("held")) << child.Output();
